@@ -1,0 +1,193 @@
+#include "base/Url.h"
+
+#include <uriparser/Uri.h>
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace ulvo {
+
+namespace {
+
+constexpr int kMaxPort = 65535;
+
+// One uriparser parse, freed with its owner.
+class ParsedUri {
+  public:
+    explicit ParsedUri(std::string_view text) {
+        // uriparser wants a valid pointer even for the empty reference.
+        const char* first = text.empty() ? "" : text.data();
+        const char* errorPos = nullptr;
+        valid_ = uriParseSingleUriExA(&uri_, first, first + text.size(), &errorPos) == URI_SUCCESS;
+    }
+    ParsedUri(const ParsedUri&) = delete;
+    ParsedUri& operator=(const ParsedUri&) = delete;
+    ~ParsedUri() {
+        if (valid_) uriFreeUriMembersA(&uri_);
+    }
+
+    bool valid() const { return valid_; }
+    const UriUriA* get() const { return &uri_; }
+
+  private:
+    UriUriA uri_{};
+    bool valid_ = false;
+};
+
+// The result of resolving one reference against a base.
+class ResolvedUri {
+  public:
+    ResolvedUri(const ParsedUri& reference, const ParsedUri& base) {
+        resolved_ = uriAddBaseUriExA(&uri_, reference.get(), base.get(), URI_RESOLVE_STRICTLY) ==
+                    URI_SUCCESS;
+    }
+    ResolvedUri(const ResolvedUri&) = delete;
+    ResolvedUri& operator=(const ResolvedUri&) = delete;
+    ~ResolvedUri() {
+        if (resolved_) uriFreeUriMembersA(&uri_);
+    }
+
+    std::optional<std::string> toString() const {
+        if (!resolved_) return std::nullopt;
+        int length = 0;
+        if (uriToStringCharsRequiredA(&uri_, &length) != URI_SUCCESS) return std::nullopt;
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        if (uriToStringA(text.data(), &uri_, length + 1, nullptr) != URI_SUCCESS) {
+            return std::nullopt;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
+
+  private:
+    UriUriA uri_{};
+    bool resolved_ = false;
+};
+
+// Text up to the first of `stops` (or all of it); `text` keeps the rest.
+std::string_view takeUntil(std::string_view& text, std::string_view stops) {
+    const std::size_t end = std::min(text.find_first_of(stops), text.size());
+    const std::string_view head = text.substr(0, end);
+    text.remove_prefix(end);
+    return head;
+}
+
+std::optional<int> portNumber(std::string_view digits) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        value > kMaxPort) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<Url> Url::parse(std::string_view text) {
+    // uriparser decides validity; the split itself is the one of RFC 3986
+    // appendix B, which on valid text yields the components exactly as written.
+    if (!ParsedUri(text).valid()) return std::nullopt;
+
+    Url url;
+    std::string_view rest = text;
+    if (const std::size_t colon = rest.find(':');
+        colon != std::string_view::npos && colon > 0 && colon < rest.find_first_of("/?#")) {
+        url.scheme_ = std::string(rest.substr(0, colon));
+        rest.remove_prefix(colon + 1);
+    }
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        std::string_view authority = takeUntil(rest, "/?#");
+        if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
+            url.user_ = std::string(authority.substr(0, at));
+            authority.remove_prefix(at + 1);
+        }
+        // A port follows the last ":" unless that ":" is inside an IP literal.
+        const std::size_t colon = authority.rfind(':');
+        if (colon != std::string_view::npos &&
+            (authority.front() != '[' || colon > authority.rfind(']'))) {
+            const std::string_view port = authority.substr(colon + 1);
+            if (!port.empty() && !portNumber(port)) return std::nullopt;
+            url.port_ = std::string(port);
+            authority = authority.substr(0, colon);
+        }
+        url.host_ = std::string(authority);
+    }
+    url.path_ = std::string(takeUntil(rest, "?#"));
+    if (rest.starts_with('?')) {
+        rest.remove_prefix(1);
+        url.query_ = std::string(takeUntil(rest, "#"));
+    }
+    if (rest.starts_with('#')) url.fragment_ = std::string(rest.substr(1));
+    return url;
+}
+
+std::optional<int> Url::port() const {
+    if (!port_) return std::nullopt;
+    return portNumber(*port_);
+}
+
+bool Url::setScheme(std::optional<std::string> scheme) {
+    Url candidate = *this;
+    candidate.scheme_ = std::move(scheme);
+    return adopt(candidate);
+}
+
+bool Url::setHost(std::string host) {
+    Url candidate = *this;
+    candidate.host_ = std::move(host);
+    return adopt(candidate);
+}
+
+bool Url::setPath(std::string path) {
+    Url candidate = *this;
+    candidate.path_ = std::move(path);
+    return adopt(candidate);
+}
+
+bool Url::setQuery(std::optional<std::string> query) {
+    Url candidate = *this;
+    candidate.query_ = std::move(query);
+    return adopt(candidate);
+}
+
+bool Url::adopt(const Url& candidate) {
+    // A component is acceptable when the rebuilt text parses back to exactly
+    // the same components: this rejects bad characters and also delimiters
+    // that would move text into a neighbouring component.
+    const std::optional<Url> reparsed = parse(candidate.toString());
+    if (!reparsed || *reparsed != candidate) return false;
+    *this = candidate;
+    return true;
+}
+
+std::string Url::toString() const {
+    // Recomposition as in RFC 3986 section 5.3.
+    std::string text;
+    if (scheme_) text += *scheme_ + ':';
+    if (host_) {
+        text += "//";
+        if (user_) text += *user_ + '@';
+        text += *host_;
+        if (port_) text += ':' + *port_;
+    }
+    text += path_;
+    if (query_) text += '?' + *query_;
+    if (fragment_) text += '#' + *fragment_;
+    return text;
+}
+
+std::optional<Url> Url::resolve(std::string_view reference) const {
+    if (!isAbsolute()) return std::nullopt;
+    const std::string baseText = toString();
+    const ParsedUri base(baseText);
+    const ParsedUri relative(reference);
+    if (!base.valid() || !relative.valid()) return std::nullopt;
+    const std::optional<std::string> target = ResolvedUri(relative, base).toString();
+    if (!target) return std::nullopt;
+    return parse(*target);
+}
+
+}  // namespace ulvo

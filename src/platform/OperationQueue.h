@@ -1,0 +1,49 @@
+// A queue of operations run on worker threads, at most `maxConcurrent` at a
+// time, in the order they were added (1 makes it serial).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ulvo {
+
+class OperationQueue {
+public:
+    using Operation = std::function<void()>;
+    static constexpr std::size_t kDefaultMaxConcurrent = 4;
+
+    explicit OperationQueue(std::string name, std::size_t maxConcurrent = kDefaultMaxConcurrent);
+    // Finishes every queued operation, then joins the workers.
+    ~OperationQueue();
+    OperationQueue(const OperationQueue&) = delete;
+    OperationQueue& operator=(const OperationQueue&) = delete;
+
+    // Thread-safe. An operation that throws is logged and the queue goes on.
+    void addOperation(Operation operation);
+    // Blocks until every operation added so far (and any they add) finished.
+    // Must not be called from one of this queue's operations.
+    void waitUntilAllOperationsAreFinished();
+    std::size_t operationCount() const;
+    const std::string& name() const { return name_; }
+
+private:
+    void workerLoop();
+
+    const std::string name_;
+    const std::size_t maxConcurrent_;
+    mutable std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable idle_;
+    std::deque<Operation> pending_;
+    std::size_t running_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace ulvo

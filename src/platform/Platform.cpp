@@ -1,0 +1,72 @@
+#include "platform/Platform.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace ulvo {
+
+namespace {
+std::shared_ptr<Platform>& currentSlot() {
+    static std::shared_ptr<Platform> slot;
+    return slot;
+}
+std::mutex& currentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
+
+Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
+                   std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
+                   std::shared_ptr<HttpClient> http)
+    : home_(std::move(home)),
+      bundle_(std::move(bundle)),
+      clock_(std::move(clock)),
+      mainQueue_(std::move(mainQueue)),
+      http_(std::move(http)) {
+    const std::string identifier = bundle_->string(BundleInfo::kIdentifier, "no.ulvo.weather");
+    defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
+}
+
+Platform::~Platform() {
+    // Shared instances go first: they may still use the services.
+    std::unordered_map<std::type_index, std::shared_ptr<void>> shared;
+    {
+        const std::lock_guard lock(sharedMutex_);
+        shared.swap(shared_);
+    }
+    shared.clear();
+}
+
+Platform& Platform::current() { return *currentPtr(); }
+
+std::shared_ptr<Platform> Platform::currentPtr() {
+    const std::lock_guard lock(currentMutex());
+    if (!currentSlot()) throw std::logic_error("no current platform has been set");
+    return currentSlot();
+}
+
+bool Platform::hasCurrent() {
+    const std::lock_guard lock(currentMutex());
+    return currentSlot() != nullptr;
+}
+
+void Platform::setCurrent(std::shared_ptr<Platform> platform) {
+    const std::lock_guard lock(currentMutex());
+    currentSlot() = std::move(platform);
+}
+
+ScopedPlatform::ScopedPlatform(std::shared_ptr<Platform> platform) {
+    const std::lock_guard lock(currentMutex());
+    previous_ = std::exchange(currentSlot(), std::move(platform));
+}
+
+ScopedPlatform::~ScopedPlatform() {
+    std::shared_ptr<Platform> leaving;
+    {
+        const std::lock_guard lock(currentMutex());
+        leaving = std::exchange(currentSlot(), std::move(previous_));
+    }
+}
+
+}  // namespace ulvo

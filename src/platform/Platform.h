@@ -1,0 +1,89 @@
+// The platform bundle: every service the core reaches the operating system
+// through, passed as one object. The spec's shared instances are built from
+// the current platform and kept inside it, so a test that installs a fresh
+// platform (a temporary home, a fake clock, a headless main queue) gets fresh
+// shared instances too, and nothing leaks between tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
+#include "platform/AppHome.h"
+#include "platform/BundleInfo.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+
+namespace ulvo {
+
+class Platform {
+public:
+    Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle, std::shared_ptr<Clock> clock,
+             std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<HttpClient> http);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    const AppHome& home() const { return home_; }
+    const BundleInfo& bundle() const { return *bundle_; }
+    Clock& clock() const { return *clock_; }
+    MainQueue& mainQueue() const { return *mainQueue_; }
+    HttpClient& http() const { return *http_; }
+    // The standard user defaults: Library/Preferences/<identifier>.plist.
+    UserDefaults& defaults() const { return *defaults_; }
+
+    std::shared_ptr<Clock> clockPtr() const { return clock_; }
+    std::shared_ptr<MainQueue> mainQueuePtr() const { return mainQueue_; }
+    std::shared_ptr<HttpClient> httpPtr() const { return http_; }
+
+    // The one instance of T for this platform, made by `make` on first use.
+    // Thread-safe; `make` may itself ask for other shared instances.
+    template <typename T>
+    std::shared_ptr<T> shared(const std::function<std::shared_ptr<T>()>& make) {
+        const std::lock_guard lock(sharedMutex_);
+        auto& slot = shared_[std::type_index(typeid(T))];
+        if (!slot) slot = make();
+        return std::static_pointer_cast<T>(slot);
+    }
+    // Replaces (or, with nullptr, forgets) the shared instance of T.
+    template <typename T>
+    void setShared(std::shared_ptr<T> instance) {
+        const std::lock_guard lock(sharedMutex_);
+        shared_[std::type_index(typeid(T))] = std::move(instance);
+    }
+
+    // The platform the shared instances are built from. Set once by the
+    // process entry (or by a test); asking before that is a programming error.
+    static Platform& current();
+    static std::shared_ptr<Platform> currentPtr();
+    static bool hasCurrent();
+    static void setCurrent(std::shared_ptr<Platform> platform);
+
+private:
+    AppHome home_;
+    std::shared_ptr<const BundleInfo> bundle_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<MainQueue> mainQueue_;
+    std::shared_ptr<HttpClient> http_;
+    std::shared_ptr<UserDefaults> defaults_;
+    std::recursive_mutex sharedMutex_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+};
+
+// Installs a platform as the current one for a scope, restoring the previous.
+class ScopedPlatform {
+public:
+    explicit ScopedPlatform(std::shared_ptr<Platform> platform);
+    ~ScopedPlatform();
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+private:
+    std::shared_ptr<Platform> previous_;
+};
+
+}  // namespace ulvo

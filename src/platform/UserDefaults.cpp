@@ -1,0 +1,148 @@
+#include "platform/UserDefaults.h"
+
+#include <cmath>
+
+#include "base/BoolValue.h"
+#include "base/Plist.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+namespace ulvo {
+
+namespace {
+
+bool hasPropertyListForm(const Value& value, int depth = 0) {
+    if (depth > 512) return false;
+    switch (value.kind()) {
+        case Value::Kind::None:
+        case Value::Kind::Null: return false;
+        case Value::Kind::Array:
+            for (const Value& element : *value.asArray()) {
+                if (!hasPropertyListForm(element, depth + 1)) return false;
+            }
+            return true;
+        case Value::Kind::Dictionary:
+            for (const auto& [key, member] : *value.asDictionary()) {
+                if (!hasPropertyListForm(member, depth + 1)) return false;
+            }
+            return true;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    const auto bytes = files::read(file_);
+    if (bytes.hasValue()) {
+        const auto decoded = plist::decode(bytes.value());
+        if (decoded.hasValue() && decoded.value().isDictionary()) {
+            stored_ = *decoded.value().asDictionary();
+            return;
+        }
+    }
+    const auto aside = files::moveAside(file_);
+    Log::format("UserDefaults: warning: {} is not a readable property list; moved to {}, "
+                "starting empty",
+                file_.string(), aside ? aside->string() : std::string("(could not move)"));
+}
+
+UserDefaults::~UserDefaults() { synchronize(); }
+
+Value UserDefaults::objectForKey(std::string_view key) const {
+    const std::lock_guard lock(mutex_);
+    if (const auto it = stored_.find(key); it != stored_.end()) return it->second;
+    if (const auto it = registered_.find(key); it != registered_.end()) return it->second;
+    return {};
+}
+
+void UserDefaults::setObject(const Value& value, std::string_view key) {
+    if (value.isAbsent()) {
+        removeObjectForKey(key);
+        return;
+    }
+    if (!hasPropertyListForm(value)) {
+        Log::format("UserDefaults: refusing value for key {}: it has no property-list form",
+                    key);
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    stored_.insert_or_assign(std::string(key), value);
+    dirty_ = true;
+}
+
+void UserDefaults::removeObjectForKey(std::string_view key) {
+    const std::lock_guard lock(mutex_);
+    if (const auto it = stored_.find(key); it != stored_.end()) {
+        stored_.erase(it);
+        dirty_ = true;
+    }
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults) {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : defaults) registered_.insert_or_assign(key, value);
+}
+
+bool UserDefaults::synchronize() {
+    std::string bytes;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!dirty_) return true;
+        auto encoded = plist::encode(Value(stored_), plist::Format::Xml);
+        if (!encoded.hasValue()) {
+            Log::format("UserDefaults: cannot encode {}: {}", file_.string(),
+                        encoded.error().message);
+            return false;
+        }
+        bytes = std::move(encoded).value();
+        // The write happens under the lock so two writers cannot reorder.
+        if (const auto error = files::writeAtomically(file_, bytes)) {
+            Log::format("UserDefaults: cannot write {}: {}", file_.string(), error->message);
+            return false;
+        }
+        dirty_ = false;
+    }
+    return true;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+    const Value value = objectForKey(key);
+    if (const std::string* s = value.asString()) return *s;
+    if (value.isInteger()) return std::to_string(*value.asInteger());
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const { return boolValue(objectForKey(key)); }
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+    const Value value = objectForKey(key);
+    if (const auto d = value.asReal(); d && std::isfinite(*d)) {
+        return value.isReal() ? static_cast<std::int64_t>(*d) : *value.asInteger();
+    }
+    if (const std::string* s = value.asString()) return std::atoll(s->c_str());
+    return 0;
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const {
+    const Value value = objectForKey(key);
+    if (const auto d = value.asReal()) return *d;
+    if (const std::string* s = value.asString()) return std::atof(s->c_str());
+    return 0;
+}
+
+Dictionary UserDefaults::storedValues() const {
+    const std::lock_guard lock(mutex_);
+    return stored_;
+}
+
+Dictionary UserDefaults::dictionaryRepresentation() const {
+    const std::lock_guard lock(mutex_);
+    Dictionary all = registered_;
+    for (const auto& [key, value] : stored_) all.insert_or_assign(key, value);
+    return all;
+}
+
+}  // namespace ulvo

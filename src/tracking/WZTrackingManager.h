@@ -1,0 +1,69 @@
+// The one place screens and services report events to. Knows no analytics
+// service: hands every event, in order, to each registered adapter.
+//
+// The adapter list is an immutable snapshot swapped atomically: delivery
+// reads one snapshot and takes no lock. Adding and removing are not atomic
+// as a pair; only one thread (the application delegate) changes the list.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Value.h"
+#include "platform/Platform.h"
+#include "tracking/WZTrackingAdapter.h"
+
+namespace ulvo {
+
+// Event names (the catalogue of the application).
+inline constexpr const char* kWZTrackingManagerApplicationDidBecomeActive =
+    "WZTrackingManagerApplicationDidBecomeActive";
+inline constexpr const char* kWZTrackingManagerApplicationDidEnterForeground =
+    "WZTrackingManagerApplicationDidEnterForeground";
+inline constexpr const char* kWZTrackingManagerApplicationDidEnterBackground =
+    "WZTrackingManagerApplicationDidEnterBackground";
+inline constexpr const char* kWZTrackingManagerApplicationWillTerminate =
+    "WZTrackingManagerApplicationWillTerminate";
+inline constexpr const char* kWZTrackingManagerLocationDidChangeAuthorizationEvent =
+    "WZTrackingManagerLocationDidChangeAuthorizationEvent";
+inline constexpr const char* kWZTrackingManagerRequestPermissionsEvent =
+    "WZTrackingManagerRequestPermissionsEvent";
+inline constexpr const char* kWZTrackingManagerOpenFavouritesEvent =
+    "WZTrackingManagerOpenFavouritesEvent";
+inline constexpr const char* kWZTrackingManagerButtonPressedEvent =
+    "WZTrackingManagerButtonPressedEvent";
+inline constexpr const char* kWZTrackingManagerOpenWeatherForecastEvent =
+    "WZTrackingManagerOpenWeatherForecastEvent";
+inline constexpr const char* kWZTrackingManagerRegisteredGlimrTagsEvent =
+    "WZTrackingManagerRegisteredGlimrTagsEvent";
+inline constexpr const char* kWZTrackingManagerOpenArticlesEvent =
+    "WZTrackingManagerOpenArticlesEvent";
+// Sent by the news list under a literal name.
+inline constexpr const char* kArticlesEvent = "Articles";
+
+class WZTrackingManager {
+public:
+    using AdapterList = std::vector<std::shared_ptr<WZTrackingAdapter>>;
+
+    WZTrackingManager();
+    // The shared manager of the current platform, created on first use.
+    static std::shared_ptr<WZTrackingManager> defaultManager(
+        Platform& platform = Platform::current());
+
+    // Appends; an adapter added twice receives each event twice.
+    void addAdapter(std::shared_ptr<WZTrackingAdapter> adapter);
+    // Removes every adapter with this identifier (exact text comparison).
+    void removeAdapterWithIdentifier(const std::string& identifier);
+    // Hands the event to each adapter of the current snapshot, in order.
+    // `properties` is passed on as given (absent stays absent).
+    void trackEventWithName(const std::string& name, const Value& properties = {});
+
+    std::shared_ptr<const AdapterList> adapters() const { return adapters_.load(); }
+
+private:
+    std::atomic<std::shared_ptr<const AdapterList>> adapters_;
+};
+
+}  // namespace ulvo

@@ -1,0 +1,62 @@
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "base/DictionaryHelpers.h"
+
+namespace ulvo::test {
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = base / ("ulvo-test-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+TestPlatform::TestPlatform(const Value& infoOverrides) {
+    clock_ = std::make_shared<FakeClock>();
+    build(infoOverrides);
+}
+
+TestPlatform::~TestPlatform() {
+    if (http_) http_->waitForAll();
+    scope_.reset();
+    platform_.reset();
+}
+
+void TestPlatform::build(const Value& infoOverrides) {
+    auto info = BundleInfo::load(BundleInfo::locate());
+    if (!info.hasValue()) throw std::runtime_error(info.error().describe());
+    auto bundle = std::make_shared<const BundleInfo>(
+        dictionaryByMerging(info.value().dictionary(), infoOverrides));
+    mainQueue_ = std::make_shared<HeadlessMainQueue>(clock_);
+    http_ = std::make_shared<CurlHttpClient>();
+    platform_ = std::make_shared<Platform>(AppHome(home_.path()), bundle, clock_, mainQueue_,
+                                           http_);
+    scope_ = std::make_unique<ScopedPlatform>(platform_);
+}
+
+void TestPlatform::relaunch(const Value& infoOverrides) {
+    http_->waitForAll();
+    platform_->defaults().synchronize();
+    scope_.reset();
+    platform_.reset();
+    build(infoOverrides);
+}
+
+}  // namespace ulvo::test

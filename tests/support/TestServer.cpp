@@ -1,0 +1,77 @@
+#include "support/TestServer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace ulvo::test {
+
+std::string RecordedRequest::header(const std::string& name) const {
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+TestServer::TestServer() {
+    // Recorded before routing, so a client that has its answer always finds
+    // its request here.
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        RecordedRequest recorded{request.method, request.path, request.target, request.headers,
+                                 request.body};
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(recorded));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
+TestServer::~TestServer() { stop(); }
+
+void TestServer::start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("test server cannot bind");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // The socket already listens; wait until the accept loop runs too.
+    while (!server_.is_running()) std::this_thread::yield();
+}
+
+void TestServer::stop() {
+    if (!thread_.joinable()) return;
+    server_.stop();
+    thread_.join();
+}
+
+std::string TestServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<RecordedRequest> TestServer::requests() const {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t TestServer::requestCount() const {
+    const std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+void TestServer::clearRequests() {
+    const std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace ulvo::test

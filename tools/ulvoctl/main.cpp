@@ -1,0 +1,81 @@
+// ulvoctl: inspect and drive Ulvo's stores and logic from a shell. JSON goes
+// to stdout; exit 0 on success, 1 on failure (one line on stderr), 2 on a
+// usage error.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Commands.h"
+
+namespace ulvo::tool {
+
+const std::vector<CommandGroup>& commandGroups() {
+    static const std::vector<CommandGroup> groups = {
+        {"config", "show the application configuration or one key path",
+         "ulvoctl config show [--env NAME]\n"
+         "ulvoctl config lookup KEYPATH\n"
+         "  show: builds the configuration as the app does at launch (built-ins of the\n"
+         "  environment, then the remote document from the cache or the network) and\n"
+         "  prints the environment, the four switches and the whole configuration.\n"
+         "  lookup: prints the JSON value at KEYPATH; exits 1 when there is none.",
+         &runConfig},
+        {"defaults", "read and change the user defaults of the app home",
+         "ulvoctl defaults list\n"
+         "ulvoctl defaults get KEY\n"
+         "ulvoctl defaults set KEY JSON\n"
+         "ulvoctl defaults remove KEY",
+         &runDefaults},
+        {"serve", "serve a folder over HTTP on 127.0.0.1 (development servers)",
+         "ulvoctl serve config [--root DIR] [--port 4567]\n"
+         "  Serves the files of DIR (default: the sample configuration folder) with\n"
+         "  Last-Modified and If-Modified-Since (304) support, one log line per request.",
+         &runServe},
+    };
+    return groups;
+}
+
+namespace {
+
+void printHelp() {
+    std::printf("usage: ulvoctl COMMAND ... [--home DIR] [--info-plist PATH] [--help]\n\n");
+    for (const auto& group : commandGroups()) std::printf("  %-10s %s\n", group.name, group.summary);
+    std::printf("\n  --home DIR         the app home (default $XDG_DATA_HOME/ulvo)\n"
+                "  --info-plist PATH  the bundle information to use\n"
+                "Run `ulvoctl COMMAND --help` for a command's usage.\n");
+}
+
+}  // namespace
+}  // namespace ulvo::tool
+
+int main(int argc, char** argv) {
+    using namespace ulvo::tool;
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        printHelp();
+        return words.empty() ? kUsage : kSuccess;
+    }
+    for (const auto& group : commandGroups()) {
+        if (words[0] != group.name) continue;
+        const std::vector<std::string> rest(words.begin() + 1, words.end());
+        for (const auto& word : rest) {
+            if (word == "--help" || word == "-h") {
+                std::printf("usage:\n%s\n", group.usage);
+                return kSuccess;
+            }
+        }
+        try {
+            return group.run(rest);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "ulvoctl %s: %s\nusage:\n%s\n", group.name, e.what(),
+                         group.usage);
+            return kUsage;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ulvoctl %s: %s\n", group.name, e.what());
+            return kFailure;
+        }
+    }
+    std::fprintf(stderr, "ulvoctl: unknown command %s (see ulvoctl --help)\n", words[0].c_str());
+    return kUsage;
+}
