@@ -30,6 +30,7 @@ public:
         container_ = std::move(container);
     }
 
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -45,7 +45,12 @@ std::shared_ptr<NavigationController> NavigationController::create(
 void NavigationController::adopt(const std::shared_ptr<ViewController>& controller) {
     controller->setNavigationController(
         std::static_pointer_cast<NavigationController>(shared_from_this()));
-    controller->loadViewIfNeeded();
+}
+
+void NavigationController::viewDidLoad() {
+    // Pages load lazily, once their stack is on screen: by then the stack
+    // sits in its container, which the pages' set-up looks at.
+    if (const auto top = topViewController()) top->loadViewIfNeeded();
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
@@ -58,6 +63,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
     lastAnimated_ = animated;
     const auto previous = topViewController();
     adopt(controller);
+    if (isViewLoaded()) controller->loadViewIfNeeded();
     if (visible_ && previous) previous->viewWillDisappear(animated);
     if (visible_) controller->viewWillAppear(animated);
     stack_.push_back(controller);
@@ -71,6 +77,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     auto leaving = stack_.back();
     if (visible_) leaving->viewWillDisappear(animated);
     stack_.pop_back();
+    if (isViewLoaded()) stack_.back()->loadViewIfNeeded();
     if (visible_) stack_.back()->viewWillAppear(animated);
     if (visible_) leaving->viewDidDisappear(animated);
     if (visible_) stack_.back()->viewDidAppear(animated);
@@ -83,6 +90,7 @@ void NavigationController::setViewControllers(
     const auto previous = topViewController();
     for (const auto& controller : controllers) adopt(controller);
     const auto next = controllers.empty() ? nullptr : controllers.back();
+    if (next && isViewLoaded()) next->loadViewIfNeeded();
     const bool changed = previous != next;
     if (visible_ && changed && previous) previous->viewWillDisappear(animated);
     if (visible_ && changed && next) next->viewWillAppear(animated);
@@ -114,6 +122,7 @@ std::shared_ptr<SideMenuContainer> SideMenuContainer::create(std::shared_ptr<Vie
     auto container = std::shared_ptr<SideMenuContainer>(new SideMenuContainer());
     container->left_ = std::move(left);
     container->attach(container->left_);
+    if (container->left_) container->left_->loadViewIfNeeded();
     container->setFrontViewController(std::move(front));
     container->focused_ = container->front_;
     return container;
