@@ -15,9 +15,8 @@ std::optional<std::string> CacheBreaker::URLByAppendingQueryString(std::string_v
     auto parsed = Url::parse(url);
     if (!parsed) return std::nullopt;
     const auto existing = parsed->query();
-    const std::string combined = existing && !existing->empty()
-                                     ? *existing + "&" + std::string(query)
-                                     : std::string(query);
+    const std::string combined =
+        existing && !existing->empty() ? *existing + "&" + std::string(query) : std::string(query);
     // A query that would change the URL's other parts (a "#" in it) is refused.
     if (!parsed->setQuery(combined)) return std::nullopt;
     return parsed->toString();

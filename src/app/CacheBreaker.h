@@ -10,7 +10,7 @@
 namespace ulvo {
 
 class CacheBreaker {
-public:
+  public:
     // Today as "ddMMYYYY" in the device's time zone and locale; the year is
     // the week-based year, as the platform's pattern letters YYYY give it.
     static std::string dailyCacheBreaker(const Clock& clock);

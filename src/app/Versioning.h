@@ -8,7 +8,7 @@
 namespace ulvo {
 
 class Versioning {
-public:
+  public:
     // The user-visible version string ("CFBundleShortVersionString").
     static std::string versionNumber(const BundleInfo& bundle);
     // The build number ("CFBundleVersion").

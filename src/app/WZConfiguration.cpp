@@ -19,10 +19,18 @@ bool WZConfiguration::isSwitchOn(std::string_view keyPath) const {
     return boolValue(valueForConfigurationKeyPath(keyPath));
 }
 
-bool WZConfiguration::isXITIEnabled() const { return isSwitchOn("XITI.active"); }
-bool WZConfiguration::isTNSEnabled() const { return isSwitchOn("TNS.active"); }
-bool WZConfiguration::isGLIMREnabled() const { return isSwitchOn("GLIMR.active"); }
-bool WZConfiguration::isAnswerEnabled() const { return isSwitchOn("Answers.active"); }
+bool WZConfiguration::isXITIEnabled() const {
+    return isSwitchOn("XITI.active");
+}
+bool WZConfiguration::isTNSEnabled() const {
+    return isSwitchOn("TNS.active");
+}
+bool WZConfiguration::isGLIMREnabled() const {
+    return isSwitchOn("GLIMR.active");
+}
+bool WZConfiguration::isAnswerEnabled() const {
+    return isSwitchOn("Answers.active");
+}
 
 WZConfigurationCompletion WZConfiguration::wzConfigurationsLoadingBlock() {
     auto self = std::static_pointer_cast<WZConfiguration>(shared_from_this());

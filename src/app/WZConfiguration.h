@@ -9,7 +9,7 @@
 namespace ulvo {
 
 class WZConfiguration final : public WZConfigurationManager {
-public:
+  public:
     static std::shared_ptr<WZConfiguration> create(Platform& platform = Platform::current());
 
     // The stored environment name, else "WZAppEnvProduction".
@@ -27,7 +27,7 @@ public:
 
     std::string className() const override { return "WZConfiguration"; }
 
-private:
+  private:
     explicit WZConfiguration(Platform& platform);
     bool isSwitchOn(std::string_view keyPath) const;
 };

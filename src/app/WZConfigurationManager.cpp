@@ -11,8 +11,7 @@ namespace ulvo {
 
 WZConfigurationManager::WZConfigurationManager(Platform& platform)
     : platform_(platform), current_(std::make_shared<const Value>(Dictionary{})) {
-    if (const std::string* stored =
-            platform_.defaults().objectForKey(kEnvironmentKey).asString()) {
+    if (const std::string* stored = platform_.defaults().objectForKey(kEnvironmentKey).asString()) {
         overriddenEnvironment_ = *stored;
     }
 }
@@ -80,7 +79,8 @@ void WZConfigurationManager::fetchConfigurationFromURL(const std::string& url, b
         [weakSelf, shouldLoad, completion = std::move(completion)](
             const Value& document, const std::optional<Error>& error) {
             if (shouldLoad) {
-                if (const auto self = weakSelf.lock()) self->loadConfigurationFromDictionary(document);
+                if (const auto self = weakSelf.lock())
+                    self->loadConfigurationFromDictionary(document);
             }
             if (completion) completion(document, error);
         },
@@ -92,8 +92,7 @@ void WZConfigurationManager::fetchConfigurationFromURL(const std::string& url, b
     fetchConfigurationFromURL(url, persistent, std::move(completion), false);
 }
 
-void WZConfigurationManager::loadAsyncConfigurationFromURL(const std::string& url,
-                                                           bool persistent,
+void WZConfigurationManager::loadAsyncConfigurationFromURL(const std::string& url, bool persistent,
                                                            WZConfigurationCompletion completion) {
     fetchConfigurationFromURL(url, persistent, std::move(completion), true);
 }
@@ -102,7 +101,9 @@ Value WZConfigurationManager::valueForConfigurationKeyPath(std::string_view keyP
     return valueForKeyPath(*current_.load(), keyPath);
 }
 
-Value WZConfigurationManager::currentConfiguration() const { return *current_.load(); }
+Value WZConfigurationManager::currentConfiguration() const {
+    return *current_.load();
+}
 
 void WZConfigurationManager::overrideConfiguration(const std::string& environment) {
     {

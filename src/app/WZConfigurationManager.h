@@ -23,13 +23,13 @@ namespace ulvo {
 class WZConfigurationManager;
 
 class WZConfigurationManagerDelegate {
-public:
+  public:
     virtual ~WZConfigurationManagerDelegate() = default;
     virtual void configurationManagerDidUpdateConfiguration(WZConfigurationManager& manager) = 0;
 };
 
 class WZConfigurationManager : public std::enable_shared_from_this<WZConfigurationManager> {
-public:
+  public:
     static constexpr const char* kEnvironmentKey = "WZConfManagerEnvironment";
     static constexpr const char* kProductionEnvironment = "WZAppEnvProduction";
 
@@ -68,11 +68,11 @@ public:
     std::string description() const;
     virtual std::string className() const { return "WZConfigurationManager"; }
 
-protected:
+  protected:
     explicit WZConfigurationManager(Platform& platform);
     Platform& platform() const { return platform_; }
 
-private:
+  private:
     Platform& platform_;
     std::atomic<std::shared_ptr<const Value>> current_;
     std::mutex loadMutex_;

@@ -52,7 +52,11 @@ Value WZConfigurations::mainConfigurationForEnvironment(const std::string& envir
                                             : createMainProductionConfig();
 }
 
-Value WZConfigurations::createMainStageConfig() { return mainConfig(true); }
-Value WZConfigurations::createMainProductionConfig() { return mainConfig(false); }
+Value WZConfigurations::createMainStageConfig() {
+    return mainConfig(true);
+}
+Value WZConfigurations::createMainProductionConfig() {
+    return mainConfig(false);
+}
 
 }  // namespace ulvo

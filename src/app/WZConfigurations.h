@@ -10,7 +10,7 @@
 namespace ulvo {
 
 class WZConfigurations {
-public:
+  public:
     static constexpr const char* kStageEnvironment = "WZAppEnvStage";
     static constexpr const char* kDocumentName = "ulvo-ios-conf-stage.json";
     // Info.plist key of the configuration server's base URL.

@@ -18,7 +18,7 @@ namespace ulvo {
 class WZRemoteConfigurationProvider final
     : public WZRemoteConfigurationProviderProtocol,
       public std::enable_shared_from_this<WZRemoteConfigurationProvider> {
-public:
+  public:
     static constexpr std::uint32_t kDefaultLocalCacheTime = 600;
     static constexpr const char* kCachedConfigKey = "WZRemoteConfigurationFactoryCachedConfigKey";
     static constexpr const char* kCachedConfigFetchTimeKey =
@@ -47,7 +47,7 @@ public:
     Value cachedConfigurationForURL(const std::string& url) const;
     std::optional<Date> lastFetchTimeForURL(const std::string& url) const;
 
-private:
+  private:
     WZRemoteConfigurationProvider(Platform& platform, std::uint32_t localCacheTime);
 
     Platform& platform_;

@@ -16,7 +16,7 @@ using WZConfigurationCompletion =
     std::function<void(const Value& document, const std::optional<Error>& error)>;
 
 class WZRemoteConfigurationProviderProtocol {
-public:
+  public:
     virtual ~WZRemoteConfigurationProviderProtocol() = default;
     virtual void fetchAsyncConfigurationWithCompletionBlock(WZConfigurationCompletion completion,
                                                             const std::string& url,

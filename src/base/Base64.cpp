@@ -32,7 +32,8 @@ std::string base64Encode(const Data& bytes) {
 std::optional<Data> base64Decode(std::string_view text) {
     std::array<int, 256> table{};
     table.fill(-1);
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
+    for (int i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(kAlphabet[i])] = i;
     Data out;
     unsigned buffer = 0;
     int bits = 0;

@@ -16,7 +16,7 @@ namespace ulvo {
 // platform's date formatter. Building one is costly; formatting is cheap.
 // Safe to share between threads (calls are serialised).
 class DateFormatter {
-public:
+  public:
     // `locale` is an ICU/POSIX locale id ("en", "no_NO", "fr_FR"); empty means
     // the process default. `timeZone` is an Olson id or "GMT"; empty means the
     // process default.
@@ -30,7 +30,7 @@ public:
     // Strict parse of the whole text; nullopt when it does not match.
     std::optional<Date> parse(std::string_view text) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     mutable std::mutex mutex_;

@@ -24,8 +24,8 @@ Value dictionaryByMerging(const Value& base, const Value& override) {
             result.emplace_hint(result.end(), *o);
             ++o;
         } else {
-            Value merged = b->second.isDictionary() ? dictionaryByMerging(b->second, o->second)
-                                                    : o->second;
+            Value merged =
+                b->second.isDictionary() ? dictionaryByMerging(b->second, o->second) : o->second;
             result.emplace_hint(result.end(), o->first, std::move(merged));
             ++b;
             ++o;

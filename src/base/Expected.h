@@ -12,7 +12,7 @@ namespace ulvo {
 
 template <typename T, typename E = Error>
 class Expected {
-public:
+  public:
     Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Expected(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
@@ -37,7 +37,7 @@ public:
     const T* operator->() const { return &value(); }
     const T& operator*() const& { return value(); }
 
-private:
+  private:
     std::variant<T, E> state_;
 };
 

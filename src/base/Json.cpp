@@ -17,7 +17,7 @@ constexpr std::size_t kMaxNestingDepth = 512;
 // Builds the value tree straight from the parser's events, so no
 // intermediate JSON document is made.
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
-public:
+  public:
     bool null() override { return add(Value::null()); }
     bool boolean(bool b) override { return add(Value(b)); }
     bool number_integer(number_integer_t i) override { return add(Value(std::int64_t{i})); }
@@ -57,7 +57,7 @@ public:
     Value takeResult() { return std::move(result_); }
     const std::optional<Error>& error() const { return error_; }
 
-private:
+  private:
     struct Frame {
         Dictionary dictionary;
         Array array;
@@ -68,8 +68,9 @@ private:
     // Nesting is bounded so that walking or freeing a tree never exhausts the stack.
     bool enter() {
         if (frames_.size() < kMaxNestingDepth) return true;
-        error_ = Error{errordomain::kJson, 0, "JSON text nests deeper than " +
-                                                  std::to_string(kMaxNestingDepth) + " levels"};
+        error_ =
+            Error{errordomain::kJson, 0,
+                  "JSON text nests deeper than " + std::to_string(kMaxNestingDepth) + " levels"};
         return false;
     }
 
@@ -101,13 +102,27 @@ void encodeString(std::string_view s, std::string& out) {
     for (const char raw : s) {
         const auto c = static_cast<unsigned char>(raw);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     static constexpr char kHex[] = "0123456789abcdef";
@@ -130,9 +145,15 @@ void encodeValue(const Value& v, const EncodeOptions& options, int depth, std::s
     };
     switch (v.kind()) {
         case Value::Kind::None:
-        case Value::Kind::Null: out += "null"; break;
-        case Value::Kind::Boolean: out += *v.asBoolean() ? "true" : "false"; break;
-        case Value::Kind::Integer: out += std::to_string(*v.asInteger()); break;
+        case Value::Kind::Null:
+            out += "null";
+            break;
+        case Value::Kind::Boolean:
+            out += *v.asBoolean() ? "true" : "false";
+            break;
+        case Value::Kind::Integer:
+            out += std::to_string(*v.asInteger());
+            break;
         case Value::Kind::Real: {
             const double d = *v.asReal();
             if (!std::isfinite(d)) {
@@ -142,9 +163,15 @@ void encodeValue(const Value& v, const EncodeOptions& options, int depth, std::s
             }
             break;
         }
-        case Value::Kind::String: encodeString(*v.asString(), out); break;
-        case Value::Kind::Date: encodeString(formatIso8601(*v.asDate()), out); break;
-        case Value::Kind::Data: encodeString(base64Encode(*v.asData()), out); break;
+        case Value::Kind::String:
+            encodeString(*v.asString(), out);
+            break;
+        case Value::Kind::Date:
+            encodeString(formatIso8601(*v.asDate()), out);
+            break;
+        case Value::Kind::Data:
+            encodeString(base64Encode(*v.asData()), out);
+            break;
         case Value::Kind::Array: {
             const auto& elements = *v.asArray();
             out += '[';

@@ -18,8 +18,8 @@ const Value& absentValue() {
 bool needsQuotes(std::string_view s) {
     if (s.empty()) return true;
     for (const unsigned char c : s) {
-        const bool plain = std::isalnum(c) || c == '_' || c == '.' || c == '$' || c == '/' ||
-                           c == ':' || c == '-';
+        const bool plain =
+            std::isalnum(c) || c == '_' || c == '.' || c == '$' || c == '/' || c == ':' || c == '-';
         if (!plain) return true;
     }
     return false;
@@ -33,11 +33,20 @@ void appendQuoted(std::string& out, std::string_view s) {
     out += '"';
     for (const char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     out += '"';
@@ -60,13 +69,27 @@ std::string formatReal(double d) {
 void describe(const Value& value, int depth, std::string& out) {
     const std::string indent(static_cast<std::size_t>(depth) * 4, ' ');
     switch (value.kind()) {
-        case Value::Kind::None: out += "(absent)"; break;
-        case Value::Kind::Null: out += "<null>"; break;
-        case Value::Kind::Boolean: out += *value.asBoolean() ? "1" : "0"; break;
-        case Value::Kind::Integer: out += std::to_string(*value.asInteger()); break;
-        case Value::Kind::Real: out += formatReal(*value.asReal()); break;
-        case Value::Kind::String: appendQuoted(out, *value.asString()); break;
-        case Value::Kind::Date: out += formatIso8601(*value.asDate()); break;
+        case Value::Kind::None:
+            out += "(absent)";
+            break;
+        case Value::Kind::Null:
+            out += "<null>";
+            break;
+        case Value::Kind::Boolean:
+            out += *value.asBoolean() ? "1" : "0";
+            break;
+        case Value::Kind::Integer:
+            out += std::to_string(*value.asInteger());
+            break;
+        case Value::Kind::Real:
+            out += formatReal(*value.asReal());
+            break;
+        case Value::Kind::String:
+            appendQuoted(out, *value.asString());
+            break;
+        case Value::Kind::Date:
+            out += formatIso8601(*value.asDate());
+            break;
         case Value::Kind::Data: {
             static constexpr char kHex[] = "0123456789abcdef";
             out += '{';
@@ -213,16 +236,26 @@ bool operator==(const Value& a, const Value& b) {
 
 std::string_view kindName(Value::Kind kind) {
     switch (kind) {
-        case Value::Kind::None: return "absent";
-        case Value::Kind::Null: return "null";
-        case Value::Kind::Boolean: return "boolean";
-        case Value::Kind::Integer: return "integer";
-        case Value::Kind::Real: return "real";
-        case Value::Kind::String: return "string";
-        case Value::Kind::Date: return "date";
-        case Value::Kind::Data: return "data";
-        case Value::Kind::Array: return "array";
-        case Value::Kind::Dictionary: return "dictionary";
+        case Value::Kind::None:
+            return "absent";
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Boolean:
+            return "boolean";
+        case Value::Kind::Integer:
+            return "integer";
+        case Value::Kind::Real:
+            return "real";
+        case Value::Kind::String:
+            return "string";
+        case Value::Kind::Date:
+            return "date";
+        case Value::Kind::Data:
+            return "data";
+        case Value::Kind::Array:
+            return "array";
+        case Value::Kind::Dictionary:
+            return "dictionary";
     }
     return "unknown";
 }

@@ -37,7 +37,7 @@ struct Null {
 };
 
 class Value {
-public:
+  public:
     enum class Kind { None, Null, Boolean, Integer, Real, String, Date, Data, Array, Dictionary };
 
     Value() = default;
@@ -61,7 +61,9 @@ public:
     static Value dict(std::initializer_list<std::pair<const std::string, Value>> entries) {
         return Value(ulvo::Dictionary(entries));
     }
-    static Value list(std::initializer_list<Value> elements) { return Value(ulvo::Array(elements)); }
+    static Value list(std::initializer_list<Value> elements) {
+        return Value(ulvo::Array(elements));
+    }
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     bool isAbsent() const { return kind() == Kind::None; }
@@ -108,7 +110,7 @@ public:
     // True when both hold the same shared storage (or equal scalars); cheap.
     bool isSameStorage(const Value& other) const;
 
-private:
+  private:
     using Storage =
         std::variant<std::monostate, Null, bool, std::int64_t, double,
                      std::shared_ptr<const std::string>, ulvo::Date,

@@ -6,7 +6,7 @@
 namespace ulvo {
 
 class AppHome {
-public:
+  public:
     explicit AppHome(std::filesystem::path root);
     // $XDG_DATA_HOME/ulvo, or ~/.local/share/ulvo.
     static AppHome defaultHome();
@@ -18,7 +18,7 @@ public:
     std::filesystem::path applicationSupport() const { return library() / "Application Support"; }
     std::filesystem::path caches() const { return library() / "Caches"; }
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

@@ -18,8 +18,7 @@ Expected<BundleInfo> BundleInfo::load(const std::filesystem::path& path) {
     if (!bytes.hasValue()) return bytes.error();
     auto decoded = plist::decode(bytes.value());
     if (!decoded.hasValue()) {
-        return Error{errordomain::kPlist, 0,
-                     path.string() + ": " + decoded.error().message};
+        return Error{errordomain::kPlist, 0, path.string() + ": " + decoded.error().message};
     }
     if (!decoded.value().isDictionary()) {
         return Error{errordomain::kPlist, 0, path.string() + ": root is not a dictionary"};

@@ -12,7 +12,7 @@
 namespace ulvo {
 
 class BundleInfo {
-public:
+  public:
     // Keys every part of the program reads.
     static constexpr std::string_view kShortVersion = "CFBundleShortVersionString";
     static constexpr std::string_view kBundleVersion = "CFBundleVersion";
@@ -33,7 +33,7 @@ public:
     // Folder the plist was read from (for resources named relative to it).
     const std::filesystem::path& directory() const { return directory_; }
 
-private:
+  private:
     Value dictionary_;
     std::filesystem::path directory_;
 };

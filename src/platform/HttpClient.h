@@ -31,6 +31,13 @@ struct HttpRequest {
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
 };
 
+// A plain GET of `url` with the default time-out and cache policy.
+inline HttpRequest httpGet(std::string url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    return request;
+}
+
 struct HttpResponse {
     std::string url;  // the final URL, after redirects
     long statusCode = 0;
@@ -48,7 +55,7 @@ struct HttpResponse {
 using HttpResult = Expected<HttpResponse>;
 
 class HttpClient {
-public:
+  public:
     using Completion = std::function<void(HttpResult result)>;
 
     // Handlers of a streamed request. onResponse gets the status and headers

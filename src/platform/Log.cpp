@@ -78,14 +78,18 @@ LogCapture::LogCapture(bool passThrough) {
     previous_ = *previous;
 }
 
-LogCapture::~LogCapture() { Log::setSink(previous_); }
+LogCapture::~LogCapture() {
+    Log::setSink(previous_);
+}
 
 std::vector<std::string> LogCapture::lines() const {
     const std::lock_guard lock(lines_->mutex);
     return lines_->lines;
 }
 
-bool LogCapture::contains(std::string_view fragment) const { return count(fragment) > 0; }
+bool LogCapture::contains(std::string_view fragment) const {
+    return count(fragment) > 0;
+}
 
 std::size_t LogCapture::count(std::string_view fragment) const {
     const std::lock_guard lock(lines_->mutex);

@@ -17,7 +17,7 @@
 namespace ulvo {
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(std::string_view message)>;
 
     // Writes one message (without trailing newline) to the current sink.
@@ -37,7 +37,7 @@ public:
 // previous sink back when it goes. Lines still reach the previous sink when
 // `passThrough` is set.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(bool passThrough = false);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -48,7 +48,7 @@ public:
     std::size_t count(std::string_view fragment) const;
     void clear();
 
-private:
+  private:
     // Shared with the sink, which a writer on another thread may still hold
     // for a moment after this capture is gone.
     struct Lines {

@@ -12,13 +12,14 @@ struct RepeatingTimer::State {
     bool running = true;
 };
 
-RepeatingTimer::RepeatingTimer(MainQueue& queue, double intervalSeconds,
-                               std::function<void()> tick)
+RepeatingTimer::RepeatingTimer(MainQueue& queue, double intervalSeconds, std::function<void()> tick)
     : state_(std::make_shared<State>(State{queue, intervalSeconds, std::move(tick)})) {
     schedule(state_);
 }
 
-RepeatingTimer::~RepeatingTimer() { stop(); }
+RepeatingTimer::~RepeatingTimer() {
+    stop();
+}
 
 void RepeatingTimer::schedule(const std::shared_ptr<State>& state) {
     std::weak_ptr<State> weak = state;
@@ -36,6 +37,8 @@ void RepeatingTimer::stop() {
     state_->queue.cancel(state_->pending);
 }
 
-bool RepeatingTimer::isRunning() const { return state_->running; }
+bool RepeatingTimer::isRunning() const {
+    return state_->running;
+}
 
 }  // namespace ulvo

@@ -10,7 +10,7 @@
 namespace ulvo {
 
 class MainQueue {
-public:
+  public:
     using Task = std::function<void()>;
     using TimerId = std::uint64_t;
 
@@ -29,7 +29,7 @@ public:
 
 // A repeating timer on a main queue; stops when destroyed. Main thread only.
 class RepeatingTimer {
-public:
+  public:
     RepeatingTimer(MainQueue& queue, double intervalSeconds, std::function<void()> tick);
     ~RepeatingTimer();
     RepeatingTimer(const RepeatingTimer&) = delete;
@@ -38,7 +38,7 @@ public:
     void stop();
     bool isRunning() const;
 
-private:
+  private:
     struct State;
     static void schedule(const std::shared_ptr<State>& state);
     std::shared_ptr<State> state_;

@@ -15,7 +15,8 @@ OperationQueue::~OperationQueue() {
         stopping_ = true;
     }
     work_.notify_all();
-    for (auto& worker : workers_) worker.join();
+    for (auto& worker : workers_)
+        worker.join();
 }
 
 void OperationQueue::addOperation(Operation operation) {

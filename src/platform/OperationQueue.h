@@ -14,7 +14,7 @@
 namespace ulvo {
 
 class OperationQueue {
-public:
+  public:
     using Operation = std::function<void()>;
     static constexpr std::size_t kDefaultMaxConcurrent = 4;
 
@@ -32,7 +32,7 @@ public:
     std::size_t operationCount() const;
     const std::string& name() const { return name_; }
 
-private:
+  private:
     void workerLoop();
 
     const std::string name_;

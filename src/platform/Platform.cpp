@@ -38,7 +38,9 @@ Platform::~Platform() {
     shared.clear();
 }
 
-Platform& Platform::current() { return *currentPtr(); }
+Platform& Platform::current() {
+    return *currentPtr();
+}
 
 std::shared_ptr<Platform> Platform::currentPtr() {
     const std::lock_guard lock(currentMutex());

@@ -21,7 +21,7 @@
 namespace ulvo {
 
 class Platform {
-public:
+  public:
     Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle, std::shared_ptr<Clock> clock,
              std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<HttpClient> http);
     ~Platform();
@@ -63,7 +63,7 @@ public:
     static bool hasCurrent();
     static void setCurrent(std::shared_ptr<Platform> platform);
 
-private:
+  private:
     AppHome home_;
     std::shared_ptr<const BundleInfo> bundle_;
     std::shared_ptr<Clock> clock_;
@@ -76,13 +76,13 @@ private:
 
 // Installs a platform as the current one for a scope, restoring the previous.
 class ScopedPlatform {
-public:
+  public:
     explicit ScopedPlatform(std::shared_ptr<Platform> platform);
     ~ScopedPlatform();
     ScopedPlatform(const ScopedPlatform&) = delete;
     ScopedPlatform& operator=(const ScopedPlatform&) = delete;
 
-private:
+  private:
     std::shared_ptr<Platform> previous_;
 };
 

@@ -15,7 +15,8 @@ bool hasPropertyListForm(const Value& value, int depth = 0) {
     if (depth > 512) return false;
     switch (value.kind()) {
         case Value::Kind::None:
-        case Value::Kind::Null: return false;
+        case Value::Kind::Null:
+            return false;
         case Value::Kind::Array:
             for (const Value& element : *value.asArray()) {
                 if (!hasPropertyListForm(element, depth + 1)) return false;
@@ -26,7 +27,8 @@ bool hasPropertyListForm(const Value& value, int depth = 0) {
                 if (!hasPropertyListForm(member, depth + 1)) return false;
             }
             return true;
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -44,12 +46,15 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
         }
     }
     const auto aside = files::moveAside(file_);
-    Log::format("UserDefaults: warning: {} is not a readable property list; moved to {}, "
-                "starting empty",
-                file_.string(), aside ? aside->string() : std::string("(could not move)"));
+    Log::format(
+        "UserDefaults: warning: {} is not a readable property list; moved to {}, "
+        "starting empty",
+        file_.string(), aside ? aside->string() : std::string("(could not move)"));
 }
 
-UserDefaults::~UserDefaults() { synchronize(); }
+UserDefaults::~UserDefaults() {
+    synchronize();
+}
 
 Value UserDefaults::objectForKey(std::string_view key) const {
     const std::lock_guard lock(mutex_);
@@ -64,8 +69,7 @@ void UserDefaults::setObject(const Value& value, std::string_view key) {
         return;
     }
     if (!hasPropertyListForm(value)) {
-        Log::format("UserDefaults: refusing value for key {}: it has no property-list form",
-                    key);
+        Log::format("UserDefaults: refusing value for key {}: it has no property-list form", key);
         return;
     }
     const std::lock_guard lock(mutex_);
@@ -83,7 +87,8 @@ void UserDefaults::removeObjectForKey(std::string_view key) {
 
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
     const std::lock_guard lock(mutex_);
-    for (const auto& [key, value] : defaults) registered_.insert_or_assign(key, value);
+    for (const auto& [key, value] : defaults)
+        registered_.insert_or_assign(key, value);
 }
 
 bool UserDefaults::synchronize() {
@@ -115,7 +120,9 @@ std::optional<std::string> UserDefaults::stringForKey(std::string_view key) cons
     return std::nullopt;
 }
 
-bool UserDefaults::boolForKey(std::string_view key) const { return boolValue(objectForKey(key)); }
+bool UserDefaults::boolForKey(std::string_view key) const {
+    return boolValue(objectForKey(key));
+}
 
 std::int64_t UserDefaults::integerForKey(std::string_view key) const {
     const Value value = objectForKey(key);
@@ -141,7 +148,8 @@ Dictionary UserDefaults::storedValues() const {
 Dictionary UserDefaults::dictionaryRepresentation() const {
     const std::lock_guard lock(mutex_);
     Dictionary all = registered_;
-    for (const auto& [key, value] : stored_) all.insert_or_assign(key, value);
+    for (const auto& [key, value] : stored_)
+        all.insert_or_assign(key, value);
     return all;
 }
 

@@ -17,7 +17,7 @@
 namespace ulvo {
 
 class UserDefaults {
-public:
+  public:
     // Reads `file` when it exists. A file that cannot be decoded is moved
     // aside with a logged warning and the store starts empty.
     explicit UserDefaults(std::filesystem::path file);
@@ -50,7 +50,7 @@ public:
     Dictionary dictionaryRepresentation() const;
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
     Dictionary stored_;

@@ -13,16 +13,14 @@
 namespace ulvo {
 
 class WZViewController : public ViewController {
-public:
+  public:
     static constexpr const char* kMenuButtonImage = "reveal_menu_icon_portrait";
 
     std::string className() const override { return "WZViewController"; }
     void viewDidLoad() override;
 
     // The right-hand bar items; pages override.
-    virtual std::vector<std::shared_ptr<BarButtonItem>> createNavigationBarItems() {
-        return {};
-    }
+    virtual std::vector<std::shared_ptr<BarButtonItem>> createNavigationBarItems() { return {}; }
     // The menu button's action: closes the menu when it is open, else opens it.
     virtual void showLeftView();
 
@@ -33,7 +31,7 @@ public:
     // The side-menu container around this page's navigation controller.
     std::shared_ptr<SideMenuContainer> sideMenuContainer() const;
 
-private:
+  private:
     std::shared_ptr<Button> menuButton_;
     std::shared_ptr<Button> favoriteButton_;
 };

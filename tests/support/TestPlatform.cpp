@@ -13,8 +13,8 @@ TemporaryDirectory::TemporaryDirectory() {
     std::random_device random;
     const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = base / ("ulvo-test-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(random()));
+        auto candidate =
+            base / ("ulvo-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -46,8 +46,8 @@ void TestPlatform::build(const Value& infoOverrides) {
         dictionaryByMerging(info.value().dictionary(), infoOverrides));
     mainQueue_ = std::make_shared<HeadlessMainQueue>(clock_);
     http_ = std::make_shared<CurlHttpClient>();
-    platform_ = std::make_shared<Platform>(AppHome(home_.path()), bundle, clock_, mainQueue_,
-                                           http_);
+    platform_ =
+        std::make_shared<Platform>(AppHome(home_.path()), bundle, clock_, mainQueue_, http_);
     scope_ = std::make_unique<ScopedPlatform>(platform_);
 }
 

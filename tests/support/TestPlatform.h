@@ -15,19 +15,19 @@ namespace ulvo::test {
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class TemporaryDirectory {
-public:
+  public:
     TemporaryDirectory();
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class TestPlatform {
-public:
+  public:
     // `infoOverrides` (a dictionary) is merged over resources/Info.plist.
     explicit TestPlatform(const Value& infoOverrides = {});
     ~TestPlatform();
@@ -44,7 +44,7 @@ public:
     // keeps its time.
     void relaunch(const Value& infoOverrides = {});
 
-private:
+  private:
     void build(const Value& infoOverrides);
 
     TemporaryDirectory home_;

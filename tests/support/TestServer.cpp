@@ -14,6 +14,10 @@ std::string RecordedRequest::header(const std::string& name) const {
 }
 
 TestServer::TestServer() {
+    // Clients keep connections open; a short keep-alive lets stop() return
+    // quickly instead of waiting out idle connections.
+    server_.set_keep_alive_timeout(0);
+    server_.set_keep_alive_max_count(1000);
     // Recorded before routing, so a client that has its answer always finds
     // its request here.
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
@@ -25,14 +29,17 @@ TestServer::TestServer() {
     });
 }
 
-TestServer::~TestServer() { stop(); }
+TestServer::~TestServer() {
+    stop();
+}
 
 void TestServer::start() {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("test server cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // The socket already listens; wait until the accept loop runs too.
-    while (!server_.is_running()) std::this_thread::yield();
+    while (!server_.is_running())
+        std::this_thread::yield();
 }
 
 void TestServer::stop() {

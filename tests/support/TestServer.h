@@ -23,7 +23,7 @@ struct RecordedRequest {
 };
 
 class TestServer {
-public:
+  public:
     TestServer();
     ~TestServer();
     TestServer(const TestServer&) = delete;
@@ -42,7 +42,7 @@ public:
     std::size_t requestCount() const;
     void clearRequests();
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

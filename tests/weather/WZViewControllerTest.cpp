@@ -6,7 +6,7 @@ namespace ulvo {
 namespace {
 
 class PageWithStar : public WZViewController {
-public:
+  public:
     std::vector<std::shared_ptr<BarButtonItem>> createNavigationBarItems() override {
         return {std::make_shared<BarButtonItem>(std::make_shared<Button>("star"))};
     }

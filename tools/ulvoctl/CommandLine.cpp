@@ -37,7 +37,8 @@ std::optional<std::string> Arguments::option(const std::string& name) const {
 std::vector<std::string> Arguments::options(const std::string& name) const {
     std::vector<std::string> values;
     const auto range = options_.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
+    for (auto it = range.first; it != range.second; ++it)
+        values.push_back(it->second);
     return values;
 }
 
@@ -48,8 +49,7 @@ bool Arguments::flag(const std::string& name) const {
 void Arguments::allowOnly(const std::vector<std::string>& known) const {
     const auto isKnown = [&](const std::string& name) {
         return std::find(known.begin(), known.end(), name) != known.end() ||
-               std::find(kCommonValued.begin(), kCommonValued.end(), name) !=
-                   kCommonValued.end() ||
+               std::find(kCommonValued.begin(), kCommonValued.end(), name) != kCommonValued.end() ||
                std::find(kCommonFlags.begin(), kCommonFlags.end(), name) != kCommonFlags.end();
     };
     for (const auto& [name, value] : options_) {
@@ -85,6 +85,8 @@ ToolPlatform::~ToolPlatform() {
     scope_.reset();
 }
 
-void ToolPlatform::waitForNetwork() { http_->waitForAll(); }
+void ToolPlatform::waitForNetwork() {
+    http_->waitForAll();
+}
 
 }  // namespace ulvo::tool

@@ -29,7 +29,7 @@ struct CommandError : std::runtime_error {
 };
 
 class Arguments {
-public:
+  public:
     // `valued` lists the options that take a value ("--port"); every other
     // "--x" is a flag. "--opt=value" works too. Repeated options keep all.
     Arguments(const std::vector<std::string>& words, const std::vector<std::string>& valued);
@@ -43,7 +43,7 @@ public:
     // The positional word at `index`, or a usage error naming `what`.
     const std::string& require(std::size_t index, const std::string& what) const;
 
-private:
+  private:
     std::vector<std::string> positional_;
     std::multimap<std::string, std::string> options_;
     std::vector<std::string> flags_;
@@ -53,14 +53,14 @@ private:
 // information (--info-plist), the system clock, the real HTTP client and a
 // headless main queue. Installed as the current platform.
 class ToolPlatform {
-public:
+  public:
     explicit ToolPlatform(const Arguments& arguments);
     ~ToolPlatform();
     Platform& platform() { return *platform_; }
     // Waits until every HTTP request in flight has completed.
     void waitForNetwork();
 
-private:
+  private:
     std::shared_ptr<CurlHttpClient> http_;
     std::shared_ptr<Platform> platform_;
     std::unique_ptr<ScopedPlatform> scope_;

@@ -25,8 +25,7 @@ int serveFolder(const std::filesystem::path& root, int port, const char* what) {
     StaticFileServer server(root, [](const std::string& line) { Log::write(line); });
     const int bound = server.bind(port);
     if (bound <= 0) throw CommandError("cannot listen on 127.0.0.1:" + std::to_string(port));
-    std::printf("%s server: http://127.0.0.1:%d/ serving %s\n", what, bound,
-                root.string().c_str());
+    std::printf("%s server: http://127.0.0.1:%d/ serving %s\n", what, bound, root.string().c_str());
     std::fflush(stdout);
     runningServer = &server;
     std::signal(SIGINT, stopOnSignal);

@@ -76,14 +76,18 @@ StaticFileServer::StaticFileServer(std::filesystem::path root,
     });
 }
 
-StaticFileServer::~StaticFileServer() { stop(); }
+StaticFileServer::~StaticFileServer() {
+    stop();
+}
 
 int StaticFileServer::bind(int port) {
     if (port == 0) return server_->bind_to_any_port("127.0.0.1");
     return server_->bind_to_port("127.0.0.1", port) ? port : 0;
 }
 
-void StaticFileServer::listen() { server_->listen_after_bind(); }
+void StaticFileServer::listen() {
+    server_->listen_after_bind();
+}
 
 void StaticFileServer::stop() {
     if (server_->is_running()) server_->stop();

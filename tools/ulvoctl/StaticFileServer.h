@@ -15,7 +15,7 @@ class Server;
 namespace ulvo::tool {
 
 class StaticFileServer {
-public:
+  public:
     // `log` receives one line per request.
     StaticFileServer(std::filesystem::path root, std::function<void(const std::string&)> log);
     ~StaticFileServer();
@@ -32,7 +32,7 @@ public:
     // Media type by file extension.
     static std::string mediaTypeFor(const std::filesystem::path& file);
 
-private:
+  private:
     std::filesystem::path root_;
     std::function<void(const std::string&)> log_;
     std::unique_ptr<httplib::Server> server_;

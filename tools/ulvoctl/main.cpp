@@ -40,10 +40,12 @@ namespace {
 
 void printHelp() {
     std::printf("usage: ulvoctl COMMAND ... [--home DIR] [--info-plist PATH] [--help]\n\n");
-    for (const auto& group : commandGroups()) std::printf("  %-10s %s\n", group.name, group.summary);
-    std::printf("\n  --home DIR         the app home (default $XDG_DATA_HOME/ulvo)\n"
-                "  --info-plist PATH  the bundle information to use\n"
-                "Run `ulvoctl COMMAND --help` for a command's usage.\n");
+    for (const auto& group : commandGroups())
+        std::printf("  %-10s %s\n", group.name, group.summary);
+    std::printf(
+        "\n  --home DIR         the app home (default $XDG_DATA_HOME/ulvo)\n"
+        "  --info-plist PATH  the bundle information to use\n"
+        "Run `ulvoctl COMMAND --help` for a command's usage.\n");
 }
 
 }  // namespace
@@ -68,8 +70,7 @@ int main(int argc, char** argv) {
         try {
             return group.run(rest);
         } catch (const UsageError& e) {
-            std::fprintf(stderr, "ulvoctl %s: %s\nusage:\n%s\n", group.name, e.what(),
-                         group.usage);
+            std::fprintf(stderr, "ulvoctl %s: %s\nusage:\n%s\n", group.name, e.what(), group.usage);
             return kUsage;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "ulvoctl %s: %s\n", group.name, e.what());

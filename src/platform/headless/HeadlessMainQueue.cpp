@@ -119,10 +119,9 @@ bool HeadlessMainQueue::runUntil(const std::function<bool()>& done, double timeo
         auto wakeAt = deadline;
         if (!timers_.empty()) {
             const double delay = timers_.begin()->first.first - clock_->now().secondsSince1970;
-            const auto timerAt =
-                std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(delay > 0 ? delay : 0));
+            const auto timerAt = std::chrono::steady_clock::now() +
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(delay > 0 ? delay : 0));
             if (timerAt < wakeAt) wakeAt = timerAt;
         }
         wake_.wait_until(lock, wakeAt, [&] { return !tasks_.empty() || quit_; });
@@ -135,10 +134,12 @@ void HeadlessMainQueue::run() {
         const std::lock_guard lock(mutex_);
         quit_ = false;
     }
-    runUntil([this] {
-        const std::lock_guard lock(mutex_);
-        return quit_;
-    }, 1e9);
+    runUntil(
+        [this] {
+            const std::lock_guard lock(mutex_);
+            return quit_;
+        },
+        1e9);
 }
 
 void HeadlessMainQueue::quit() {

@@ -20,7 +20,7 @@ namespace ulvo {
 class FakeClock;
 
 class HeadlessMainQueue final : public MainQueue {
-public:
+  public:
     // The creating thread becomes the main thread. Timers are measured on
     // `clock`; advance() needs it to be a FakeClock.
     explicit HeadlessMainQueue(std::shared_ptr<Clock> clock);
@@ -51,7 +51,7 @@ public:
     std::optional<double> nextTimerDelay() const;
     std::size_t pendingCount() const;
 
-private:
+  private:
     using TimerKey = std::pair<double, TimerId>;
     // Takes the next runnable task (queued first, then due timers), if any.
     std::optional<Task> takeRunnable();

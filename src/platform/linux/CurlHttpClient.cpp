@@ -36,33 +36,42 @@ Error transportError(long code, std::string message) {
 
 long mapCurlCode(CURLcode code, long osErrno) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT: return urlerror::kTimedOut;
+        case CURLE_OPERATION_TIMEDOUT:
+            return urlerror::kTimedOut;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return urlerror::kCannotFindHost;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return urlerror::kCannotFindHost;
         case CURLE_COULDNT_CONNECT:
-            return osErrno == ENETUNREACH || osErrno == ENETDOWN
-                       ? urlerror::kNotConnectedToInternet
-                       : urlerror::kCannotConnectToHost;
-        case CURLE_UNSUPPORTED_PROTOCOL: return urlerror::kUnsupportedUrl;
-        case CURLE_URL_MALFORMAT: return urlerror::kBadUrl;
+            return osErrno == ENETUNREACH || osErrno == ENETDOWN ? urlerror::kNotConnectedToInternet
+                                                                 : urlerror::kCannotConnectToHost;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return urlerror::kUnsupportedUrl;
+        case CURLE_URL_MALFORMAT:
+            return urlerror::kBadUrl;
         case CURLE_ABORTED_BY_CALLBACK:
-        case CURLE_WRITE_ERROR: return urlerror::kCancelled;
+        case CURLE_WRITE_ERROR:
+            return urlerror::kCancelled;
         case CURLE_GOT_NOTHING:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
-        case CURLE_PARTIAL_FILE: return urlerror::kNetworkConnectionLost;
+        case CURLE_PARTIAL_FILE:
+            return urlerror::kNetworkConnectionLost;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE: return urlerror::kSecureConnectionFailed;
-        default: return urlerror::kUnknown;
+        case CURLE_SSL_CACERT_BADFILE:
+            return urlerror::kSecureConnectionFailed;
+        default:
+            return urlerror::kUnknown;
     }
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 

@@ -16,7 +16,7 @@
 namespace ulvo {
 
 class CurlHttpClient final : public HttpClient {
-public:
+  public:
     CurlHttpClient();
     // Waits for requests in flight (their completions still run).
     ~CurlHttpClient() override;
@@ -28,7 +28,7 @@ public:
     // Blocks until every asynchronous request started so far has completed.
     void waitForAll();
 
-private:
+  private:
     struct Shared;
     void startWorker(std::function<void()> work);
     HttpResult perform(const HttpRequest& request, StreamHandlers* streaming);

@@ -13,7 +13,7 @@
 namespace ulvo {
 
 class Button {
-public:
+  public:
     using Action = std::function<void()>;
 
     Button(std::string imageName, Rect frame = {}, Action action = {})
@@ -34,7 +34,7 @@ public:
         if (enabled_ && action_) action_();
     }
 
-private:
+  private:
     std::string imageName_;
     std::string title_;
     Rect frame_;
@@ -43,7 +43,7 @@ private:
 };
 
 class BarButtonItem {
-public:
+  public:
     // An item whose custom view is a button.
     explicit BarButtonItem(std::shared_ptr<Button> customView) : button_(std::move(customView)) {}
 
@@ -52,7 +52,7 @@ public:
     void setEnabled(bool enabled) { button_->setEnabled(enabled); }
     void tap() const { button_->tap(); }
 
-private:
+  private:
     std::shared_ptr<Button> button_;
 };
 

@@ -11,7 +11,7 @@ namespace ulvo {
 class SideMenuContainer;
 
 class NavigationController : public ViewController {
-public:
+  public:
     static std::shared_ptr<NavigationController> create(std::shared_ptr<ViewController> root);
     std::string className() const override { return "NavigationController"; }
 
@@ -36,7 +36,7 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-private:
+  private:
     NavigationController() = default;
     void adopt(const std::shared_ptr<ViewController>& controller);
 

@@ -9,7 +9,7 @@
 namespace ulvo {
 
 class SideMenuContainer : public ViewController {
-public:
+  public:
     static constexpr unsigned kTypeLeft = 1;  // bit 0: there is a left controller
 
     static std::shared_ptr<SideMenuContainer> create(std::shared_ptr<ViewController> front,
@@ -26,7 +26,7 @@ public:
     void showViewController(const std::shared_ptr<ViewController>& controller);
     bool isMenuOpen() const { return left_ && focused_ == left_; }
 
-private:
+  private:
     SideMenuContainer() = default;
     void attach(const std::shared_ptr<ViewController>& controller);
 

@@ -88,7 +88,8 @@ void NavigationController::setViewControllers(
     std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
     lastAnimated_ = animated;
     const auto previous = topViewController();
-    for (const auto& controller : controllers) adopt(controller);
+    for (const auto& controller : controllers)
+        adopt(controller);
     const auto next = controllers.empty() ? nullptr : controllers.back();
     if (next && isViewLoaded()) next->loadViewIfNeeded();
     const bool changed = previous != next;

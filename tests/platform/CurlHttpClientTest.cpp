@@ -1,0 +1,135 @@
+#include "platform/linux/CurlHttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "support/TestServer.h"
+
+namespace ulvo {
+namespace {
+
+class CurlHttpClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server.server().Get("/json", [](const httplib::Request& request, httplib::Response& res) {
+            res.set_header("X-Echo", request.get_header_value("If-Modified-Since"));
+            res.set_content(R"({"ok":true})", "Application/JSON; charset=utf-8");
+        });
+        server.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("{}", "application/json");
+        });
+        server.server().Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/json");
+        });
+        server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            res.set_content("late", "text/plain");
+        });
+        server.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(1 << 20, 'x'), "text/plain");
+        });
+        server.start();
+    }
+    test::TestServer server;
+    CurlHttpClient client;
+};
+
+TEST_F(CurlHttpClientTest, SynchronousRequestsGiveStatusHeadersAndBody) {
+    HttpRequest request = httpGet(server.url("/json"));
+    request.headers.emplace_back("If-Modified-Since", "Sat, 12 Dec 2026 10:00:00 GMT");
+    const auto result = client.sendSynchronous(request);
+    ASSERT_TRUE(result.hasValue()) << result.error().describe();
+    EXPECT_EQ(result->statusCode, 200);
+    EXPECT_EQ(result->body, R"({"ok":true})");
+    EXPECT_EQ(result->mediaType(), "application/json");
+    EXPECT_EQ(result->header("x-echo"), "Sat, 12 Dec 2026 10:00:00 GMT");
+
+    const auto missing = client.sendSynchronous(httpGet(server.url("/missing")));
+    ASSERT_TRUE(missing.hasValue());  // an HTTP status is an answer, not an error
+    EXPECT_EQ(missing->statusCode, 404);
+
+    const auto redirected = client.sendSynchronous(httpGet(server.url("/redirect")));
+    ASSERT_TRUE(redirected.hasValue());
+    EXPECT_EQ(redirected->statusCode, 200);
+    EXPECT_EQ(redirected->url, server.url("/json"));
+}
+
+TEST_F(CurlHttpClientTest, TransportFailuresAreErrorValues) {
+    const auto refused = client.sendSynchronous(
+        httpGet("http://127.0.0.1:" + std::to_string(test::unusedPort()) + "/"));
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_EQ(refused.error().domain, errordomain::kUrl);
+    EXPECT_EQ(refused.error().code, urlerror::kCannotConnectToHost);
+
+    HttpRequest slow = httpGet(server.url("/slow"));
+    slow.timeoutSeconds = 0.3;
+    const auto timedOut = client.sendSynchronous(slow);
+    ASSERT_FALSE(timedOut.hasValue());
+    EXPECT_EQ(timedOut.error().code, urlerror::kTimedOut);
+
+    const auto unsupported = client.sendSynchronous(httpGet("gopher://127.0.0.1/"));
+    ASSERT_FALSE(unsupported.hasValue());
+    EXPECT_EQ(unsupported.error().code, urlerror::kUnsupportedUrl);
+}
+
+TEST_F(CurlHttpClientTest, AsynchronousCompletionRunsOnAWorkerThread) {
+    std::promise<std::pair<long, std::thread::id>> answer;
+    client.send(httpGet(server.url("/json")), [&](HttpResult result) {
+        answer.set_value({result.hasValue() ? result->statusCode : -1, std::this_thread::get_id()});
+    });
+    const auto [status, thread] = answer.get_future().get();
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+TEST_F(CurlHttpClientTest, StreamingHandsOverChunksAndCanCancel) {
+    std::promise<void> finished;
+    std::size_t received = 0;
+    long status = 0;
+    client.stream(httpGet(server.url("/big")), {[&](const HttpResponse& head) {
+                                                    status = head.statusCode;
+                                                    return true;
+                                                },
+                                                [&](std::string_view chunk) {
+                                                    received += chunk.size();
+                                                    return true;
+                                                },
+                                                [&](HttpResult result) {
+                                                    EXPECT_TRUE(result.hasValue());
+                                                    EXPECT_TRUE(result->body.empty());
+                                                    finished.set_value();
+                                                }});
+    finished.get_future().get();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(received, std::size_t{1} << 20);
+
+    std::promise<long> cancelled;
+    client.stream(httpGet(server.url("/big")),
+                  {nullptr, [](std::string_view) { return false; },
+                   [&](HttpResult result) {
+                       cancelled.set_value(result.hasValue() ? 0 : result.error().code);
+                   }});
+    EXPECT_EQ(cancelled.get_future().get(), urlerror::kCancelled);
+}
+
+TEST_F(CurlHttpClientTest, ConcurrentRequestsShareConnections) {
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                const auto result = client.sendSynchronous(httpGet(server.url("/json")));
+                if (result.hasValue() && result->statusCode == 200) ++ok;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(ok.load(), 80);
+}
+
+}  // namespace
+}  // namespace ulvo

@@ -1,0 +1,87 @@
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "base/Plist.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "support/TestPlatform.h"
+
+namespace ulvo {
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+  protected:
+    test::TemporaryDirectory home;
+    std::filesystem::path file = home.path() / "Library" / "Preferences" / "test.plist";
+};
+
+TEST_F(UserDefaultsTest, StoredValuesSurviveAndRegisteredOnesAreNeverWritten) {
+    {
+        UserDefaults defaults(file);
+        defaults.registerDefaults({{"UserAgent", Value("registered")}, {"kept", Value(1)}});
+        defaults.setObject(Value("stored"), "kept");
+        defaults.setObject(Value(Date{1800000000.5}), "when");
+        EXPECT_EQ(defaults.objectForKey("UserAgent"), Value("registered"));
+        EXPECT_EQ(defaults.objectForKey("kept"), Value("stored"));  // stored wins
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const auto onDisk = plist::decode(files::read(file).value());
+    ASSERT_TRUE(onDisk.hasValue());
+    EXPECT_TRUE(onDisk.value()["UserAgent"].isAbsent());
+    UserDefaults reopened(file);
+    EXPECT_EQ(reopened.objectForKey("kept"), Value("stored"));
+    EXPECT_TRUE(reopened.objectForKey("UserAgent").isAbsent());
+    reopened.removeObjectForKey("kept");
+    reopened.setObject(Value(), "when");  // absent removes too
+    EXPECT_TRUE(reopened.storedValues().empty());
+}
+
+TEST_F(UserDefaultsTest, ValuesWithoutPropertyListFormAreRefused) {
+    UserDefaults defaults(file);
+    LogCapture log;
+    defaults.setObject(Value::list({1, Value::null()}), "bad");
+    EXPECT_TRUE(defaults.objectForKey("bad").isAbsent());
+    EXPECT_TRUE(log.contains("no property-list form"));
+}
+
+TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
+    ASSERT_FALSE(files::writeAtomically(file, "<plist><dict><key>torn"));
+    LogCapture log;
+    UserDefaults defaults(file);
+    EXPECT_TRUE(defaults.storedValues().empty());
+    EXPECT_TRUE(log.contains("moved to"));
+    bool aside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        aside |= entry.path().filename().string().rfind("test.plist.corrupt-", 0) == 0;
+    }
+    EXPECT_TRUE(aside);
+    defaults.setObject(Value(true), "fresh");
+    EXPECT_TRUE(defaults.synchronize());
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersAndReaders) {
+    UserDefaults defaults(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string key = "k" + std::to_string(t) + "-" + std::to_string(i % 10);
+                defaults.setObject(Value(i), key);
+                (void)defaults.objectForKey(key);
+                if (i % 50 == 0) defaults.synchronize();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(defaults.synchronize());
+    UserDefaults reopened(file);
+    EXPECT_EQ(reopened.storedValues().size(), 40u);
+}
+
+}  // namespace
+}  // namespace ulvo
