@@ -205,6 +205,12 @@ void encodeValue(const Value& v, const EncodeOptions& options, int depth, std::s
 
 }  // namespace
 
+std::string quote(std::string_view text) {
+    std::string out;
+    encodeString(text, out);
+    return out;
+}
+
 Expected<Value> decode(std::string_view text) {
     TreeBuilder builder;
     const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,

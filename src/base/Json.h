@@ -21,4 +21,8 @@ struct EncodeOptions {
 // absent value encodes as null. Keys come out sorted.
 std::string encode(const Value& value, EncodeOptions options = {});
 
+// A JSON string literal for `text`: quoted, with quotes, backslashes and
+// control characters escaped; other UTF-8 kept as it is.
+std::string quote(std::string_view text);
+
 }  // namespace ulvo::json

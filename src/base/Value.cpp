@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/DateFormat.h"
+#include "base/Json.h"
 
 namespace ulvo {
 
@@ -30,26 +31,7 @@ void appendQuoted(std::string& out, std::string_view s) {
         out += s;
         return;
     }
-    out += '"';
-    for (const char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    out += '"';
+    out += json::quote(s);
 }
 
 std::string formatReal(double d) {
