@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "base/DictionaryHelpers.h"
@@ -29,6 +30,7 @@ TemporaryDirectory::~TemporaryDirectory() {
 }
 
 TestPlatform::TestPlatform(const Value& infoOverrides) {
+    if (!std::getenv("ULVO_TEST_LOG")) previousLog_ = Log::setSink([](std::string_view) {});
     clock_ = std::make_shared<FakeClock>();
     build(infoOverrides);
 }
@@ -37,6 +39,7 @@ TestPlatform::~TestPlatform() {
     if (http_) http_->waitForAll();
     scope_.reset();
     platform_.reset();
+    if (!std::getenv("ULVO_TEST_LOG")) Log::setSink(previousLog_);
 }
 
 void TestPlatform::build(const Value& infoOverrides) {

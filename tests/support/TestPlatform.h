@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Value.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessMainQueue.h"
 #include "platform/linux/CurlHttpClient.h"
@@ -47,6 +48,7 @@ class TestPlatform {
   private:
     void build(const Value& infoOverrides);
 
+    Log::Sink previousLog_;
     TemporaryDirectory home_;
     std::shared_ptr<FakeClock> clock_;
     std::shared_ptr<HeadlessMainQueue> mainQueue_;
