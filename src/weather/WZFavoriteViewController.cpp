@@ -48,10 +48,9 @@ void WZFavoriteViewController::loadFavorites() {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         const auto bytes = files::read(path);
-        const auto decoded =
-            bytes.hasValue() ? plist::decode(bytes.value()) : Expected<Value>(bytes.error());
-        if (decoded.hasValue() && decoded.value().isArray()) {
-            favorites_ = *decoded.value().asArray();
+        auto records = bytes.hasValue() ? parseFavorites(bytes.value()) : std::nullopt;
+        if (records) {
+            favorites_ = std::move(*records);
         } else {
             // Kept for the user to recover by hand; the list starts empty.
             const auto aside = files::moveAside(path);
@@ -60,6 +59,12 @@ void WZFavoriteViewController::loadFavorites() {
         }
     }
     makeHash();
+}
+
+std::optional<Array> WZFavoriteViewController::parseFavorites(std::string_view bytes) {
+    const auto decoded = plist::decode(bytes);
+    if (!decoded.hasValue() || !decoded.value().isArray()) return std::nullopt;
+    return *decoded.value().asArray();
 }
 
 bool WZFavoriteViewController::saveFavorites() {

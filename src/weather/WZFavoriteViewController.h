@@ -44,6 +44,10 @@ class WZFavoriteViewController : public WZViewController {
     void moveFavorite(std::size_t from, std::size_t to);
     const Array& favorites() const { return favorites_; }
 
+    // The records of a favourites file's bytes; nullopt when the bytes are
+    // not a property-list array.
+    static std::optional<Array> parseFavorites(std::string_view bytes);
+
     // A record for a page: the title is taken from the page's subheader text
     // (after the first "-", trimmed; the whole text without one; "WZ
     // Favoritt" when empty or missing).

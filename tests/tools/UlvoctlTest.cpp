@@ -126,3 +126,27 @@ TEST_F(UlvoctlTest, ServeConfigAnswersConditionalRequests) {
 
 }  // namespace
 }  // namespace ulvo
+
+namespace ulvo {
+namespace {
+
+TEST_F(UlvoctlTest, FavoritesStoreOperations) {
+    EXPECT_EQ(run({"favorites", "add", "Oslo", "http://site/oslo"}).exitCode, 0);
+    EXPECT_EQ(run({"favorites", "add", "Bergen", "http://site/bergen"}).exitCode, 0);
+    EXPECT_EQ(run({"favorites", "add", "Oslo 2", "http://site/oslo"}).exitCode, 1);
+    EXPECT_EQ(run({"favorites", "move", "0", "1"}).exitCode, 0);
+    EXPECT_EQ(run({"favorites", "move", "0", "5"}).exitCode, 1);
+    EXPECT_EQ(run({"favorites", "move", "x", "1"}).exitCode, 2);
+    const auto listed = run({"favorites", "list"});
+    ASSERT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(json::decode(listed.out).value(),
+              json::decode(R"([{"title":"Oslo","url":"http://site/oslo"},
+                               {"title":"Bergen","url":"http://site/bergen"}])")
+                  .value());
+    EXPECT_EQ(run({"favorites", "remove", "http://site/oslo"}).exitCode, 0);
+    EXPECT_EQ(run({"favorites", "remove", "http://site/oslo"}).exitCode, 1);
+    EXPECT_EQ(json::decode(run({"favorites", "list"}).out).value().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ulvo

@@ -27,6 +27,13 @@ const std::vector<CommandGroup>& commandGroups() {
          "ulvoctl defaults set KEY JSON\n"
          "ulvoctl defaults remove KEY",
          &runDefaults},
+        {"favorites", "list and change the favourites file of the app home",
+         "ulvoctl favorites list\n"
+         "ulvoctl favorites add TITLE URL\n"
+         "ulvoctl favorites remove URL\n"
+         "ulvoctl favorites move FROM TO\n"
+         "  list prints the records in file order (newest first); positions count from 0.",
+         &runFavorites},
         {"serve", "serve a folder over HTTP on 127.0.0.1 (development servers)",
          "ulvoctl serve config [--root DIR] [--port 4567]\n"
          "  Serves the files of DIR (default: the sample configuration folder) with\n"
