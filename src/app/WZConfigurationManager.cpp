@@ -9,8 +9,7 @@
 
 namespace ulvo {
 
-WZConfigurationManager::WZConfigurationManager(Platform& platform)
-    : platform_(platform), current_(std::make_shared<const Value>(Dictionary{})) {
+WZConfigurationManager::WZConfigurationManager(Platform& platform) : platform_(platform) {
     if (const std::string* stored = platform_.defaults().objectForKey(kEnvironmentKey).asString()) {
         overriddenEnvironment_ = *stored;
     }
@@ -21,11 +20,7 @@ std::shared_ptr<WZConfigurationManager> WZConfigurationManager::create(Platform&
 }
 
 void WZConfigurationManager::loadConfigurationFromDictionary(const Value& dictionary) {
-    {
-        const std::lock_guard lock(loadMutex_);
-        const auto current = current_.load();
-        current_.store(std::make_shared<const Value>(dictionaryByMerging(*current, dictionary)));
-    }
+    current_.update([&](const Value& current) { return dictionaryByMerging(current, dictionary); });
     std::shared_ptr<WZConfigurationManagerDelegate> delegate;
     {
         const std::lock_guard lock(fieldsMutex_);
@@ -98,11 +93,11 @@ void WZConfigurationManager::loadAsyncConfigurationFromURL(const std::string& ur
 }
 
 Value WZConfigurationManager::valueForConfigurationKeyPath(std::string_view keyPath) const {
-    return valueForKeyPath(*current_.load(), keyPath);
+    return valueForKeyPath(current_.load(), keyPath);
 }
 
 Value WZConfigurationManager::currentConfiguration() const {
-    return *current_.load();
+    return current_.load();
 }
 
 void WZConfigurationManager::overrideConfiguration(const std::string& environment) {
@@ -152,7 +147,7 @@ void WZConfigurationManager::setDelegate(std::weak_ptr<WZConfigurationManagerDel
 }
 
 std::string WZConfigurationManager::description() const {
-    return "<" + className() + ": " + current_.load()->description() + " >";
+    return "<" + className() + ": " + current_.load().description() + " >";
 }
 
 }  // namespace ulvo

@@ -2,8 +2,9 @@
 // dictionaries, property-list files and remote JSON documents, each load a
 // deep merge into what is there, answered by dotted key path.
 //
-// Loads are serialised by a lock; the tree is published by one atomic swap,
-// so readers take no lock and always see a whole tree. The delegate is told
+// Loads are serialised among themselves; the tree is published as a whole
+// (base/PublishedValue.h), so readers take no lock and always see a whole
+// tree. The delegate is told
 // after every load, outside the lock, on the thread that loaded.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/WZRemoteConfigurationProviderProtocol.h"
+#include "base/PublishedValue.h"
 #include "base/Value.h"
 #include "platform/Platform.h"
 
@@ -74,8 +76,7 @@ class WZConfigurationManager : public std::enable_shared_from_this<WZConfigurati
 
   private:
     Platform& platform_;
-    std::atomic<std::shared_ptr<const Value>> current_;
-    std::mutex loadMutex_;
+    PublishedValue<Value> current_{Value(Dictionary{})};
     mutable std::mutex fieldsMutex_;
     std::optional<std::string> overriddenEnvironment_;
     std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider_;

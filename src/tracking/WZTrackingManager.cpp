@@ -4,7 +4,7 @@
 
 namespace ulvo {
 
-WZTrackingManager::WZTrackingManager() : adapters_(std::make_shared<const AdapterList>()) {}
+WZTrackingManager::WZTrackingManager() = default;
 
 std::shared_ptr<WZTrackingManager> WZTrackingManager::defaultManager(Platform& platform) {
     return platform.shared<WZTrackingManager>([] { return std::make_shared<WZTrackingManager>(); });
@@ -12,21 +12,24 @@ std::shared_ptr<WZTrackingManager> WZTrackingManager::defaultManager(Platform& p
 
 void WZTrackingManager::addAdapter(std::shared_ptr<WZTrackingAdapter> adapter) {
     if (!adapter) return;
-    auto next = std::make_shared<AdapterList>(*adapters_.load());
-    next->push_back(std::move(adapter));
-    adapters_.store(std::move(next));
+    adapters_.update([&](const AdapterList& current) {
+        AdapterList next = current;
+        next.push_back(adapter);
+        return next;
+    });
 }
 
 void WZTrackingManager::removeAdapterWithIdentifier(const std::string& identifier) {
-    auto next = std::make_shared<AdapterList>(*adapters_.load());
-    std::erase_if(*next,
-                  [&](const auto& adapter) { return adapter->adapterIdentifier() == identifier; });
-    adapters_.store(std::move(next));
+    adapters_.update([&](const AdapterList& current) {
+        AdapterList next = current;
+        std::erase_if(
+            next, [&](const auto& adapter) { return adapter->adapterIdentifier() == identifier; });
+        return next;
+    });
 }
 
 void WZTrackingManager::trackEventWithName(const std::string& name, const Value& properties) {
-    const auto snapshot = adapters_.load();
-    for (const auto& adapter : *snapshot)
+    for (const auto& adapter : adapters_.load())
         adapter->trackEventWithName(name, properties);
 }
 

@@ -1,16 +1,16 @@
 // The one place screens and services report events to. Knows no analytics
 // service: hands every event, in order, to each registered adapter.
 //
-// The adapter list is an immutable snapshot swapped atomically: delivery
-// reads one snapshot and takes no lock. Adding and removing are not atomic
-// as a pair; only one thread (the application delegate) changes the list.
+// The adapter list is an immutable snapshot replaced as a whole: delivery
+// reads one snapshot and takes no lock, so a change during a delivery does
+// not disturb it.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/PublishedValue.h"
 #include "base/Value.h"
 #include "platform/Platform.h"
 #include "tracking/WZTrackingAdapter.h"
@@ -60,10 +60,11 @@ class WZTrackingManager {
     // `properties` is passed on as given (absent stays absent).
     void trackEventWithName(const std::string& name, const Value& properties = {});
 
-    std::shared_ptr<const AdapterList> adapters() const { return adapters_.load(); }
+    // The current snapshot; valid as long as the manager.
+    const AdapterList& adapters() const { return adapters_.load(); }
 
   private:
-    std::atomic<std::shared_ptr<const AdapterList>> adapters_;
+    PublishedValue<AdapterList> adapters_{AdapterList{}};
 };
 
 }  // namespace ulvo

@@ -46,10 +46,10 @@ TEST(WZTrackingManager, RemovesByExactIdentifierOnly) {
     manager.addAdapter(std::make_shared<RecordingAdapter>("WZXitiAdapter", &journal));
     manager.addAdapter(std::make_shared<RecordingAdapter>("WZXitiAdapter", &journal));
     manager.removeAdapterWithIdentifier("wzxitiadapter");
-    EXPECT_EQ(manager.adapters()->size(), 3u);
+    EXPECT_EQ(manager.adapters().size(), 3u);
     manager.removeAdapterWithIdentifier("WZXitiAdapter");
-    ASSERT_EQ(manager.adapters()->size(), 1u);
-    EXPECT_EQ(manager.adapters()->front()->adapterIdentifier(), "WZSpringTrackingAdapter");
+    ASSERT_EQ(manager.adapters().size(), 1u);
+    EXPECT_EQ(manager.adapters().front()->adapterIdentifier(), "WZSpringTrackingAdapter");
 }
 
 TEST(WZTrackingManager, ADeliveryKeepsItsSnapshotWhileTheListChanges) {
