@@ -9,7 +9,7 @@
 namespace ulvo {
 
 class WZTrackingAdapter {
-public:
+  public:
     virtual ~WZTrackingAdapter() = default;
     // `properties` is a flat dictionary, or absent for events without any.
     virtual void trackEventWithName(const std::string& name, const Value& properties) = 0;

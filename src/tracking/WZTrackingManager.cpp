@@ -19,15 +19,15 @@ void WZTrackingManager::addAdapter(std::shared_ptr<WZTrackingAdapter> adapter) {
 
 void WZTrackingManager::removeAdapterWithIdentifier(const std::string& identifier) {
     auto next = std::make_shared<AdapterList>(*adapters_.load());
-    std::erase_if(*next, [&](const auto& adapter) {
-        return adapter->adapterIdentifier() == identifier;
-    });
+    std::erase_if(*next,
+                  [&](const auto& adapter) { return adapter->adapterIdentifier() == identifier; });
     adapters_.store(std::move(next));
 }
 
 void WZTrackingManager::trackEventWithName(const std::string& name, const Value& properties) {
     const auto snapshot = adapters_.load();
-    for (const auto& adapter : *snapshot) adapter->trackEventWithName(name, properties);
+    for (const auto& adapter : *snapshot)
+        adapter->trackEventWithName(name, properties);
 }
 
 }  // namespace ulvo

@@ -44,7 +44,7 @@ inline constexpr const char* kWZTrackingManagerOpenArticlesEvent =
 inline constexpr const char* kArticlesEvent = "Articles";
 
 class WZTrackingManager {
-public:
+  public:
     using AdapterList = std::vector<std::shared_ptr<WZTrackingAdapter>>;
 
     WZTrackingManager();
@@ -62,7 +62,7 @@ public:
 
     std::shared_ptr<const AdapterList> adapters() const { return adapters_.load(); }
 
-private:
+  private:
     std::atomic<std::shared_ptr<const AdapterList>> adapters_;
 };
 

@@ -8,7 +8,7 @@ namespace ulvo {
 namespace {
 
 class RecordingAdapter : public WZTrackingAdapter {
-public:
+  public:
     RecordingAdapter(std::string identifier, std::vector<std::string>* journal)
         : identifier_(std::move(identifier)), journal_(journal) {}
     void trackEventWithName(const std::string& name, const Value& properties) override {
@@ -17,7 +17,7 @@ public:
     }
     std::string adapterIdentifier() const override { return identifier_; }
 
-private:
+  private:
     std::string identifier_;
     std::vector<std::string>* journal_;
 };
@@ -31,11 +31,12 @@ TEST(WZTrackingManager, DeliversInOrderAndKeepsAbsentPropertiesAbsent) {
     manager.addAdapter(std::make_shared<RecordingAdapter>("WZXitiAdapter", &journal));
     manager.addAdapter(answers);  // twice: receives each event twice
     manager.trackEventWithName(kWZTrackingManagerApplicationDidBecomeActive);
-    EXPECT_EQ(journal, (std::vector<std::string>{
-                           "WZAnswerTrackingAdapter:WZTrackingManagerApplicationDidBecomeActive:absent",
-                           "WZXitiAdapter:WZTrackingManagerApplicationDidBecomeActive:absent",
-                           "WZAnswerTrackingAdapter:WZTrackingManagerApplicationDidBecomeActive:absent",
-                       }));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{
+                  "WZAnswerTrackingAdapter:WZTrackingManagerApplicationDidBecomeActive:absent",
+                  "WZXitiAdapter:WZTrackingManagerApplicationDidBecomeActive:absent",
+                  "WZAnswerTrackingAdapter:WZTrackingManagerApplicationDidBecomeActive:absent",
+              }));
 }
 
 TEST(WZTrackingManager, RemovesByExactIdentifierOnly) {
@@ -56,14 +57,14 @@ TEST(WZTrackingManager, ADeliveryKeepsItsSnapshotWhileTheListChanges) {
     std::vector<std::string> journal;
 
     class RemovingAdapter : public WZTrackingAdapter {
-    public:
+      public:
         explicit RemovingAdapter(WZTrackingManager& m) : manager_(m) {}
         void trackEventWithName(const std::string&, const Value&) override {
             manager_.removeAdapterWithIdentifier("WZXitiAdapter");
         }
         std::string adapterIdentifier() const override { return "Remover"; }
 
-    private:
+      private:
         WZTrackingManager& manager_;
     };
     manager.addAdapter(std::make_shared<RemovingAdapter>(manager));
@@ -77,7 +78,7 @@ TEST(WZTrackingManager, ADeliveryKeepsItsSnapshotWhileTheListChanges) {
 TEST(WZTrackingManager, ConcurrentDeliveryAndChanges) {
     WZTrackingManager manager;
     class CountingAdapter : public WZTrackingAdapter {
-    public:
+      public:
         void trackEventWithName(const std::string&, const Value&) override { ++count; }
         std::string adapterIdentifier() const override { return "Counter"; }
         std::atomic<int> count{0};
@@ -85,7 +86,8 @@ TEST(WZTrackingManager, ConcurrentDeliveryAndChanges) {
     auto counter = std::make_shared<CountingAdapter>();
     manager.addAdapter(counter);
     std::thread sender([&] {
-        for (int i = 0; i < 2000; ++i) manager.trackEventWithName("Tick");
+        for (int i = 0; i < 2000; ++i)
+            manager.trackEventWithName("Tick");
     });
     for (int i = 0; i < 200; ++i) {
         manager.addAdapter(std::make_shared<CountingAdapter>());
