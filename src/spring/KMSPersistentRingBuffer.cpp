@@ -50,7 +50,7 @@ KMSPersistentRingBuffer::KMSPersistentRingBuffer(std::int32_t size, std::string_
 
 void KMSPersistentRingBuffer::removeLeftoverTemporaryFiles() const {
     // A process killed while compacting leaves its half-made copy behind.
-    const std::string prefix = "." + bufferFile_.filename().string() + ".tmp-";
+    const std::string prefix = fmt::format(".{}.tmp-", bufferFile_.filename().string());
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(bufferFile_.parent_path(), ec)) {
         if (item.path().filename().string().starts_with(prefix)) {
