@@ -102,7 +102,9 @@ class Spring : public std::enable_shared_from_this<Spring> {
 
     // The country configuration, keyed by measurement domain.
     Value getConfig() const;
-    // Applies the row of this build's measurement domain.
+    // Applies the row of this build's measurement domain (the bundle
+    // information's "SpringMeasurementDomain"). Called at creation; call it
+    // again only before events flow.
     void configure(const Value& config);
 
     std::optional<std::string> getAI() const;
