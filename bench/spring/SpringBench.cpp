@@ -21,20 +21,24 @@ KMSBufferEntry bufferedEvent(int n) {
         Value::dict({{"ac", "spring.BACKGROUND"}, {"n", n}}), 1'800'000'000 + n);
 }
 
-void writeBuffer(KMSPersistentRingBuffer& buffer, std::int64_t count, int& n) {
-    for (std::int64_t i = 0; i < count; ++i)
-        buffer.push(bufferedEvent(n++));
+// A buffer of `capacity` holding capacity + 1 events: every push overwrites.
+std::unique_ptr<KMSPersistentRingBuffer> fullBuffer(const test::TemporaryDirectory& library,
+                                                    std::int64_t capacity, int& n) {
+    auto buffer = std::make_unique<KMSPersistentRingBuffer>(
+        static_cast<std::int32_t>(capacity), ".spring", std::make_shared<KMSStandardComparator>(),
+        library.path());
+    for (std::int64_t i = 0; i <= capacity; ++i)
+        buffer->push(bufferedEvent(n++));
+    return buffer;
 }
 
 // The journal: one record appended per push (compactions included).
 void BM_PushFull_Journal(benchmark::State& state) {
     test::TemporaryDirectory library;
-    KMSPersistentRingBuffer buffer(static_cast<std::int32_t>(state.range(0)), ".spring",
-                                   std::make_shared<KMSStandardComparator>(), library.path());
     int n = 0;
-    writeBuffer(buffer, state.range(0) + 1, n);
+    const auto buffer = fullBuffer(library, state.range(0), n);
     for (auto _ : state)
-        buffer.push(bufferedEvent(n++));
+        buffer->push(bufferedEvent(n++));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PushFull_Journal)->Arg(100)->Arg(1000)->Arg(10000);
@@ -42,13 +46,11 @@ BENCHMARK(BM_PushFull_Journal)->Arg(100)->Arg(1000)->Arg(10000);
 // The journal with an fdatasync per push (durable across power loss).
 void BM_PushFull_JournalSynced(benchmark::State& state) {
     test::TemporaryDirectory library;
-    KMSPersistentRingBuffer buffer(static_cast<std::int32_t>(state.range(0)), ".spring",
-                                   std::make_shared<KMSStandardComparator>(), library.path());
     int n = 0;
-    writeBuffer(buffer, state.range(0) + 1, n);
-    buffer.setSyncEveryChange(true);
+    const auto buffer = fullBuffer(library, state.range(0), n);
+    buffer->setSyncEveryChange(true);
     for (auto _ : state)
-        buffer.push(bufferedEvent(n++));
+        buffer->push(bufferedEvent(n++));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PushFull_JournalSynced)->Arg(1000);
