@@ -18,6 +18,7 @@ int runConfig(const std::vector<std::string>& words);
 int runDefaults(const std::vector<std::string>& words);
 int runServe(const std::vector<std::string>& words);
 int runFavorites(const std::vector<std::string>& words);
+int runSpring(const std::vector<std::string>& words);
 
 // Every group, in the order `ulvoctl --help` lists them.
 const std::vector<CommandGroup>& commandGroups();

@@ -39,6 +39,17 @@ const std::vector<CommandGroup>& commandGroups() {
          "  Serves the files of DIR (default: the sample configuration folder) with\n"
          "  Last-Modified and If-Modified-Since (304) support, one log line per request.",
          &runServe},
+        {"spring", "the Spring measurement: transport text, request URL, offline buffer",
+         "ulvoctl spring encode JSON\n"
+         "ulvoctl spring url JSON [--time MS]\n"
+         "ulvoctl spring buffer\n"
+         "  encode: prints the transport text of a JSON value.\n"
+         "  url: prints the request URL for one event (a JSON object), as a live request\n"
+         "  of the app would send it; --time gives the time in milliseconds since 1970\n"
+         "  (default now).\n"
+         "  buffer: prints the events waiting in the offline buffer of the app home, oldest\n"
+         "  first, as JSON (value and createTime).",
+         &runSpring},
     };
     return groups;
 }
