@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/View.h"
 
 namespace ulvo {
 
@@ -59,6 +60,9 @@ public:
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
 
+    // The page's root view, made on first use at the default screen size.
+    const std::shared_ptr<View>& view();
+
     NavigationItem& navigationItem() { return navigationItem_; }
     const NavigationItem& navigationItem() const { return navigationItem_; }
     // The enclosing navigation controller, if any.
@@ -75,12 +79,24 @@ public:
     }
     void presentViewController(std::shared_ptr<ViewController> controller, bool animated);
     void dismissViewController(bool animated);
+    // Whether this controller's presentation was animated.
+    bool wasPresentedAnimated() const { return presentedAnimated_; }
 
     const std::string& title() const { return navigationItem_.title(); }
     void setTitle(std::string title) { navigationItem_.setTitle(std::move(title)); }
 
+protected:
+    // This controller as its own class, held weakly (for actions and
+    // deferred work that must not keep the page alive).
+    template <typename T>
+    std::weak_ptr<T> weakSelf() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+
 private:
     bool viewLoaded_ = false;
+    bool presentedAnimated_ = false;
+    std::shared_ptr<View> view_;
     NavigationItem navigationItem_;
     std::weak_ptr<NavigationController> navigationController_;
     std::shared_ptr<ViewController> presented_;
