@@ -35,14 +35,12 @@ std::shared_ptr<AudienceSdk> WZGlimr::sharedSdk(Platform& platform) {
         [&platform] { return std::make_shared<NullAudienceSdk>(platform.mainQueuePtr()); });
 }
 
-std::shared_ptr<WZGlimr> WZGlimr::create(std::shared_ptr<AudienceSdk> sdk,
-                                         std::shared_ptr<Platform> platform) {
-    if (!sdk) sdk = sharedSdk(*platform);
-    return std::make_shared<WZGlimr>(std::move(sdk), std::move(platform));
+std::shared_ptr<WZGlimr> WZGlimr::create(std::shared_ptr<AudienceSdk> sdk, Platform& platform) {
+    if (!sdk) sdk = sharedSdk(platform);
+    return std::make_shared<WZGlimr>(std::move(sdk), platform);
 }
 
-WZGlimr::WZGlimr(std::shared_ptr<AudienceSdk> sdk, std::shared_ptr<Platform> platform)
-    : platform_(std::move(platform)) {
+WZGlimr::WZGlimr(std::shared_ptr<AudienceSdk> sdk, Platform& platform) : platform_(platform) {
     const AudienceConfiguration configuration = createConfiguration();
     beaconManager_ = sdk->makeBeaconCollector(configuration);
     beaconManager_->startCollecting();
@@ -54,7 +52,7 @@ WZGlimr::WZGlimr(std::shared_ptr<AudienceSdk> sdk, std::shared_ptr<Platform> pla
 AudienceConfiguration WZGlimr::createConfiguration() const {
     AudienceConfiguration configuration;
     configuration.pinningMode = kPinningMode;
-    const std::string token = platform_->bundle().string(kApiTokenKey);
+    const std::string token = platform_.bundle().string(kApiTokenKey);
     if (const auto uuid = parseUuid(token)) {
         configuration.apiToken = *uuid;
     } else {
@@ -81,8 +79,8 @@ void WZGlimr::audiencesArrived(const Value& result) {
     for (const Value& tag : *tags) {
         if (const std::string* text = tag.asString()) texts.push_back(*text);
     }
-    WZAdTagAdapter::addTagsFromGlimrAudience(texts, *platform_);
-    const auto current = WZAdTagAdapter::getCurrentTags(*platform_);
+    WZAdTagAdapter::addTagsFromGlimrAudience(texts, platform_);
+    const auto current = WZAdTagAdapter::getCurrentTags(platform_);
     if (current.empty() || !trackingManager_) return;
     Array list(current.begin(), current.end());
     trackingManager_->trackEventWithName(kWZTrackingManagerRegisteredGlimrTagsEvent,

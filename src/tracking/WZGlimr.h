@@ -20,9 +20,8 @@ class WZGlimr : public std::enable_shared_from_this<WZGlimr> {
 
     // Configures `sdk` (default: the platform's shared audience SDK, the
     // stand-in unless one was installed) and starts collecting.
-    static std::shared_ptr<WZGlimr> create(
-        std::shared_ptr<AudienceSdk> sdk = nullptr,
-        std::shared_ptr<Platform> platform = Platform::currentPtr());
+    static std::shared_ptr<WZGlimr> create(std::shared_ptr<AudienceSdk> sdk = nullptr,
+                                           Platform& platform = Platform::current());
     // The platform's shared audience SDK.
     static std::shared_ptr<AudienceSdk> sharedSdk(Platform& platform);
 
@@ -38,12 +37,12 @@ class WZGlimr : public std::enable_shared_from_this<WZGlimr> {
         trackingManager_ = std::move(manager);
     }
 
-    WZGlimr(std::shared_ptr<AudienceSdk> sdk, std::shared_ptr<Platform> platform);
+    WZGlimr(std::shared_ptr<AudienceSdk> sdk, Platform& platform);
 
   private:
     void audiencesArrived(const Value& result);
 
-    std::shared_ptr<Platform> platform_;
+    Platform& platform_;
     std::shared_ptr<BeaconCollector> beaconManager_;
     std::shared_ptr<AudienceClient> audienceManager_;
     std::shared_ptr<WZTrackingManager> trackingManager_;

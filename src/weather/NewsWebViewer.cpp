@@ -6,10 +6,10 @@
 
 namespace ulvo {
 
-NewsWebViewer::NewsWebViewer(std::string nibName, std::shared_ptr<Platform> platform)
+NewsWebViewer::NewsWebViewer(std::string nibName, Platform& platform)
     : nibName_(std::move(nibName)),
-      platform_(std::move(platform)),
-      appStorePrefix_(WZSiteHosts::fromBundle(platform_->bundle()).appStorePrefix()) {}
+      platform_(platform),
+      appStorePrefix_(WZSiteHosts::fromBundle(platform.bundle()).appStorePrefix()) {}
 
 NewsWebViewer::~NewsWebViewer() {
     if (webView_) detachPageWebView(*webView_);
@@ -39,7 +39,7 @@ void NewsWebViewer::viewDidLoad() {
     setupWebView();
     if (!pullToRefresh_) {
         const std::weak_ptr<NewsWebViewer> weak = weakSelf<NewsWebViewer>();
-        pullToRefresh_ = installPullToRefresh(*platform_, webView_->scrollView(), [weak] {
+        pullToRefresh_ = installPullToRefresh(platform_, webView_->scrollView(), [weak] {
             if (const auto self = weak.lock()) self->refresh();
         });
     }
@@ -48,8 +48,8 @@ void NewsWebViewer::viewDidLoad() {
 }
 
 void NewsWebViewer::setupWebView() {
-    auto page = makePageWebView(*platform_, *webViewContainer_, view()->bounds(),
-                                weakSelf<NewsWebViewer>());
+    auto page =
+        makePageWebView(platform_, *webViewContainer_, view()->bounds(), weakSelf<NewsWebViewer>());
     webView_ = std::move(page.webView);
     fastScrollDelegate_ = std::move(page.fastScrollDelegate);
 }
@@ -75,7 +75,7 @@ void NewsWebViewer::decidePolicyForNavigationAction(WebView& /*webView*/,
                                                     const NavigationAction& action,
                                                     DecisionHandler decisionHandler) {
     if (isAppStoreLinkForSystem(action.url, appStorePrefix_)) {
-        platform_->application().openURL(action.url);
+        platform_.application().openURL(action.url);
         decisionHandler(NavigationActionPolicy::Cancel);
         return;
     }
@@ -93,7 +93,7 @@ void NewsWebViewer::didStartProvisionalNavigation(WebView& webView) {
 
 void NewsWebViewer::didFinishNavigation(WebView& webView) {
     updateHistoryButtons(webView);
-    platform_->application().setNetworkActivityIndicatorVisible(false);
+    platform_.application().setNetworkActivityIndicatorVisible(false);
 }
 
 }  // namespace ulvo

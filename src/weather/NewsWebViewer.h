@@ -24,7 +24,7 @@ class NewsWebViewer : public ViewController, public WebViewDelegate {
     static constexpr const char* kForwardImage = "browser_forward";
 
     explicit NewsWebViewer(std::string nibName = kNibName,
-                           std::shared_ptr<Platform> platform = Platform::currentPtr());
+                           Platform& platform = Platform::current());
     ~NewsWebViewer() override;
     std::string className() const override { return "NewsWebViewer"; }
 
@@ -59,7 +59,7 @@ class NewsWebViewer : public ViewController, public WebViewDelegate {
     }
 
   protected:
-    Platform& platform() const { return *platform_; }
+    Platform& platform() const { return platform_; }
 
   private:
     // The objects the screen layout supplies: the container, the toolbar and
@@ -68,7 +68,7 @@ class NewsWebViewer : public ViewController, public WebViewDelegate {
     void updateHistoryButtons(WebView& webView);
 
     const std::string nibName_;
-    const std::shared_ptr<Platform> platform_;
+    Platform& platform_;
     bool useWebViewPopup_ = false;
     std::optional<std::string> webURL_;
     std::shared_ptr<Button> backButton_;

@@ -26,8 +26,11 @@ std::shared_ptr<View> installPullToRefresh(Platform& platform, ScrollView& scrol
                                            std::function<void()> refresh) {
     const auto weakScrollView = std::weak_ptr<ScrollView>(
         std::static_pointer_cast<ScrollView>(scrollView.shared_from_this()));
-    const auto mainQueue = platform.mainQueuePtr();
-    scrollView.addPullToRefresh(kPullToRefreshHeight, [mainQueue, weakScrollView, refresh] {
+    // Weak: the queue may hold work that holds this scroll view.
+    const std::weak_ptr<MainQueue> weakQueue = platform.mainQueuePtr();
+    scrollView.addPullToRefresh(kPullToRefreshHeight, [weakQueue, weakScrollView, refresh] {
+        const auto mainQueue = weakQueue.lock();
+        if (!mainQueue) return;
         mainQueue->postAfter(kRefreshDelay, [weakScrollView, refresh] {
             if (const auto scrolling = weakScrollView.lock()) scrolling->endPullToRefresh();
             refresh();

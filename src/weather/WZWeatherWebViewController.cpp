@@ -28,9 +28,8 @@ std::string shareConfirmationTitle(const std::optional<std::string>& channel) {
 
 }  // namespace
 
-WZWeatherWebViewController::WZWeatherWebViewController(std::string nibName,
-                                                       std::shared_ptr<Platform> platform)
-    : nibName_(std::move(nibName)), platform_(std::move(platform)) {}
+WZWeatherWebViewController::WZWeatherWebViewController(std::string nibName, Platform& platform)
+    : nibName_(std::move(nibName)), platform_(platform) {}
 
 WZWeatherWebViewController::~WZWeatherWebViewController() {
     if (!webView_) return;
@@ -62,7 +61,7 @@ void WZWeatherWebViewController::viewDidLoad() {
     WZViewController::viewDidLoad();
     const std::weak_ptr<WZWeatherWebViewController> weak = weakSelf<WZWeatherWebViewController>();
 
-    auto page = makePageWebView(*platform_, *webViewContainer_, view()->bounds(), weak);
+    auto page = makePageWebView(platform_, *webViewContainer_, view()->bounds(), weak);
     webView_ = std::move(page.webView);
     fastScrollDelegate_ = std::move(page.fastScrollDelegate);
     progressObserver_ = webView_->addProgressObserver([weak](double progress) {
@@ -91,15 +90,15 @@ void WZWeatherWebViewController::viewDidLoad() {
     refresh();
     // The lists are in place before the load above reaches the policy: the
     // web view asks it from the main queue.
-    rules_ = WZNavigationRules::forHosts(WZSiteHosts::fromBundle(platform_->bundle()));
-    initialiseGlimrForWebView(*webView_, *platform_);
+    rules_ = WZNavigationRules::forHosts(WZSiteHosts::fromBundle(platform_.bundle()));
+    initialiseGlimrForWebView(*webView_, platform_);
 }
 
 void WZWeatherWebViewController::viewWillAppear(bool animated) {
     WZViewController::viewWillAppear(animated);
     if (pullToRefresh_ || !webView_) return;
     const std::weak_ptr<WZWeatherWebViewController> weak = weakSelf<WZWeatherWebViewController>();
-    pullToRefresh_ = installPullToRefresh(*platform_, webView_->scrollView(), [weak] {
+    pullToRefresh_ = installPullToRefresh(platform_, webView_->scrollView(), [weak] {
         if (const auto self = weak.lock()) self->refresh();
     });
 }
@@ -127,7 +126,7 @@ void WZWeatherWebViewController::updateProgress(double progress) {
     progressView_->setProgress(progress);
     if (progress > 0.9999) {
         const auto self = std::static_pointer_cast<WZWeatherWebViewController>(shared_from_this());
-        platform_->mainQueue().postAfter(kProgressHideDelay, [self] {
+        platform_.mainQueue().postAfter(kProgressHideDelay, [self] {
             self->progressHeight_ = 0;
             // The end state of a half-second animation.
             self->progressView_->setFrame(self->progressFrame(0));
@@ -143,7 +142,7 @@ void WZWeatherWebViewController::updateProgress(double progress) {
 void WZWeatherWebViewController::decidePolicyForNavigationAction(WebView& webView,
                                                                  const NavigationAction& action,
                                                                  DecisionHandler decisionHandler) {
-    initialiseGlimrForWebView(webView, *platform_);
+    initialiseGlimrForWebView(webView, platform_);
     const NavigationOutcome outcome = decideNavigationPolicy(action, rules_);
     if (outcome.then == NavigationFollowUp::Load) {
         Log::format("Will not load request: {}", action.url);
@@ -152,7 +151,7 @@ void WZWeatherWebViewController::decidePolicyForNavigationAction(WebView& webVie
         Log::format("shouldStartLoadWithRequest url {}, type= {}", action.url,
                     static_cast<int>(action.type));
         if (outcome.then == NavigationFollowUp::System) {
-            platform_->application().openURL(outcome.url);
+            platform_.application().openURL(outcome.url);
         } else if (outcome.then == NavigationFollowUp::Browser) {
             presentBrowserControllerWithURL(outcome.url);
         }
@@ -182,10 +181,10 @@ void WZWeatherWebViewController::didFinishNavigation(WebView& webView) {
                                [](const Value&, const std::optional<Error>& error) {
                                    if (error) Log::write(error->describe());
                                });
-    platform_->application().setNetworkActivityIndicatorVisible(false);
+    platform_.application().setNetworkActivityIndicatorVisible(false);
     endRefreshing();
     if (const auto listener = appReadyListener_.lock()) listener->appReady();
-    const auto tracking = WZTrackingManager::defaultManager(*platform_);
+    const auto tracking = WZTrackingManager::defaultManager(platform_);
     webView.evaluateJavaScript(kSubheaderScript, [tracking](const Value& result,
                                                             const std::optional<Error>&) {
         if (result.isAbsent() || result.isNull()) return;
@@ -199,15 +198,15 @@ void WZWeatherWebViewController::didFailNavigation(WebView& /*webView*/, const E
     if (error.code != urlerror::kTimedOut && error.code != urlerror::kNotConnectedToInternet) {
         return;
     }
-    platform_->alerts().show(std::make_shared<Alert>(kNetworkErrorTitle, kNetworkErrorMessage,
-                                                     std::vector<std::string>{"Ok"},
-                                                     weakSelf<WZWeatherWebViewController>()));
+    platform_.alerts().show(std::make_shared<Alert>(kNetworkErrorTitle, kNetworkErrorMessage,
+                                                    std::vector<std::string>{"Ok"},
+                                                    weakSelf<WZWeatherWebViewController>()));
 }
 
 void WZWeatherWebViewController::runJavaScriptAlertPanel(WebView& /*webView*/,
                                                          const std::string& message,
                                                          std::function<void()> completionHandler) {
-    platform_->alerts().show(
+    platform_.alerts().show(
         std::make_shared<Alert>(kProductName, message, std::vector<std::string>{"OK"}));
     // The page goes on at once, not when the alert is dismissed.
     completionHandler();
@@ -216,7 +215,7 @@ void WZWeatherWebViewController::runJavaScriptAlertPanel(WebView& /*webView*/,
 void WZWeatherWebViewController::endRefreshing() {
     if (!webView_) return;
     const auto webView = webView_;
-    platform_->mainQueue().post([webView] { webView->scrollView().endPullToRefresh(); });
+    platform_.mainQueue().post([webView] { webView->scrollView().endPullToRefresh(); });
 }
 
 void WZWeatherWebViewController::toggleSidePanel(const std::shared_ptr<ViewController>& panel,
@@ -229,9 +228,9 @@ void WZWeatherWebViewController::toggleSidePanel(const std::shared_ptr<ViewContr
     }
     container->showViewController(panel);
     if (trackOpening) {
-        WZTrackingManager::defaultManager(*platform_)
-            ->trackEventWithName(kWZTrackingManagerButtonPressedEvent,
-                                 Value::dict({{"name", "Menu Button - Open Menu"}}));
+        WZTrackingManager::defaultManager(platform_)->trackEventWithName(
+            kWZTrackingManagerButtonPressedEvent,
+            Value::dict({{"name", "Menu Button - Open Menu"}}));
     }
 }
 
@@ -248,7 +247,7 @@ void WZWeatherWebViewController::showRightView() {
 void WZWeatherWebViewController::locationUpdate(const LocationFix& location) {
     latlng_ = fmt::format("{:f};{:f}", location.latitude, location.longitude);
     if (!latlng_.empty())
-        webURL_ = WZSharedManager::sharedManager(*platform_)->searchLink() + latlng_;
+        webURL_ = WZSharedManager::sharedManager(platform_)->searchLink() + latlng_;
     refresh();
 }
 
@@ -257,7 +256,7 @@ void WZWeatherWebViewController::locationError(const Error& error) {
 }
 
 void WZWeatherWebViewController::captureScreen() {
-    if (webView_) shareImage_ = webView_->snapshot(platform_->ui().screenScale());
+    if (webView_) shareImage_ = webView_->snapshot(platform_.ui().screenScale());
     addOverlay();
 }
 
@@ -300,7 +299,7 @@ void WZWeatherWebViewController::shareSomething() {
         const auto self = weak.lock();
         if (!self) return;
         if (completed) {
-            self->platform_->alerts().show(std::make_shared<Alert>(
+            self->platform_.alerts().show(std::make_shared<Alert>(
                 shareConfirmationTitle(channel), "", std::vector<std::string>{"ok"}));
         }
         self->removeOverlay();

@@ -48,9 +48,8 @@ class WZWeatherWebViewController : public WZViewController,
     static constexpr const char* kNetworkErrorMessage =
         "please check your network connection or that you are not in airplane mode";
 
-    explicit WZWeatherWebViewController(
-        std::string nibName = kPhoneNib,
-        std::shared_ptr<Platform> platform = Platform::currentPtr());
+    explicit WZWeatherWebViewController(std::string nibName = kPhoneNib,
+                                        Platform& platform = Platform::current());
     ~WZWeatherWebViewController() override;
     std::string className() const override { return "WZWeatherWebViewController"; }
     const std::string& nibName() const { return nibName_; }
@@ -128,7 +127,7 @@ class WZWeatherWebViewController : public WZViewController,
     }
 
   protected:
-    Platform& platform() const { return *platform_; }
+    Platform& platform() const { return platform_; }
 
   private:
     // The objects the screen layout supplies: the web view's container and
@@ -139,7 +138,7 @@ class WZWeatherWebViewController : public WZViewController,
     void toggleSidePanel(const std::shared_ptr<ViewController>& panel, bool trackOpening);
 
     const std::string nibName_;
-    const std::shared_ptr<Platform> platform_;
+    Platform& platform_;
     std::string webURL_;
     std::string latlng_;
     Value weatherConstants_;

@@ -8,8 +8,10 @@ HeadlessWebView::HeadlessWebView(std::shared_ptr<WebContext> context, Rect frame
 
 void HeadlessWebView::postNavigation(NavigationAction action,
                                      std::optional<std::size_t> historyIndex) {
+    const auto queue = mainQueue_.lock();
+    if (!queue) return;
     std::weak_ptr<View> weak = weak_from_this();
-    mainQueue_->post([weak, action = std::move(action), historyIndex] {
+    queue->post([weak, action = std::move(action), historyIndex] {
         if (const auto self = std::static_pointer_cast<HeadlessWebView>(weak.lock())) {
             self->decide(action, historyIndex);
         }
@@ -24,8 +26,9 @@ void HeadlessWebView::loadRequest(const std::string& url) {
 void HeadlessWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
     scripts_.push_back(script);
     ScriptResult answer = responder_ ? responder_(script) : ScriptResult{};
-    if (!completion) return;
-    mainQueue_->post([completion = std::move(completion), answer = std::move(answer)] {
+    const auto queue = mainQueue_.lock();
+    if (!completion || !queue) return;
+    queue->post([completion = std::move(completion), answer = std::move(answer)] {
         completion(answer.result, answer.error);
     });
 }

@@ -81,7 +81,8 @@ class HeadlessWebView final : public WebView {
                                                  std::optional<std::size_t> historyIndex);
     void postNavigation(NavigationAction action, std::optional<std::size_t> historyIndex);
 
-    std::shared_ptr<MainQueue> mainQueue_;
+    // Weak: tasks on the queue may hold the view (through its delegate).
+    std::weak_ptr<MainQueue> mainQueue_;
     std::vector<std::string> history_;
     std::size_t index_ = 0;
     std::vector<std::string> requestedLoads_;
