@@ -37,8 +37,9 @@ const std::vector<CommandGroup>& commandGroups() {
          "ulvoctl policy --lists\n"
          "  Decides as the home weather page (on top of its stack) would, with the\n"
          "  hosts of the bundle information, and prints\n"
-         "  {\"decision\": \"allow\"|\"cancel\", \"then\": \"none\"|\"load\"|\"browser\"|\"system\",\n"
-         "  \"url\": the follow-up's URL, empty with none}.\n"
+         "  {\"decision\": \"allow\"|\"cancel\",\n"
+         "   \"then\": \"none\"|\"load\"|\"browser\"|\"system\",\n"
+         "   \"url\": the follow-up's URL, empty with none}.\n"
          "  K: 0 link, 1 form, 2 back/forward, 3 reload, 4 form resubmitted, -1 other.\n"
          "  --main: the main document's URL (default: URL; another one is a sub-frame).\n"
          "  --lists: prints prefixesToAlwaysOpenInMain, homeURLArray, pagesExceptionsArray.",
