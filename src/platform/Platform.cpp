@@ -3,6 +3,10 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "platform/headless/HeadlessAlertPresenter.h"
+#include "platform/headless/HeadlessApplicationServices.h"
+#include "platform/headless/HeadlessUiFactory.h"
+
 namespace ulvo {
 
 namespace {
@@ -23,7 +27,10 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
       bundle_(std::move(bundle)),
       clock_(std::move(clock)),
       mainQueue_(std::move(mainQueue)),
-      http_(std::move(http)) {
+      http_(std::move(http)),
+      ui_(std::make_shared<HeadlessUiFactory>(mainQueue_)),
+      alerts_(std::make_shared<HeadlessAlertPresenter>()),
+      application_(std::make_shared<HeadlessApplicationServices>()) {
     const std::string identifier = bundle_->string(BundleInfo::kIdentifier, "no.ulvo.weather");
     defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
 }

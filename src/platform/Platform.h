@@ -17,6 +17,9 @@
 #include "platform/HttpClient.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/ApplicationServices.h"
+#include "platform/ui/UiFactory.h"
 
 namespace ulvo {
 
@@ -35,6 +38,17 @@ class Platform {
     HttpClient& http() const { return *http_; }
     // The standard user defaults: Library/Preferences/<identifier>.plist.
     UserDefaults& defaults() const { return *defaults_; }
+
+    // The UI services; headless until a shell installs its own (before any
+    // page is built).
+    UiFactory& ui() const { return *ui_; }
+    AlertPresenter& alerts() const { return *alerts_; }
+    ApplicationServices& application() const { return *application_; }
+    void setUi(std::shared_ptr<UiFactory> ui) { ui_ = std::move(ui); }
+    void setAlerts(std::shared_ptr<AlertPresenter> alerts) { alerts_ = std::move(alerts); }
+    void setApplication(std::shared_ptr<ApplicationServices> application) {
+        application_ = std::move(application);
+    }
 
     std::shared_ptr<Clock> clockPtr() const { return clock_; }
     std::shared_ptr<MainQueue> mainQueuePtr() const { return mainQueue_; }
@@ -70,6 +84,9 @@ class Platform {
     std::shared_ptr<MainQueue> mainQueue_;
     std::shared_ptr<HttpClient> http_;
     std::shared_ptr<UserDefaults> defaults_;
+    std::shared_ptr<UiFactory> ui_;
+    std::shared_ptr<AlertPresenter> alerts_;
+    std::shared_ptr<ApplicationServices> application_;
     std::recursive_mutex sharedMutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
 };

@@ -30,7 +30,12 @@ TemporaryDirectory::~TemporaryDirectory() {
 }
 
 TestPlatform::TestPlatform(const Value& infoOverrides) {
-    if (!std::getenv("ULVO_TEST_LOG")) previousLog_ = Log::setSink([](std::string_view) {});
+    // Quiet unless asked, and never in the way of a capture already running.
+    if (!std::getenv("ULVO_TEST_LOG")) {
+        previousLog_ = Log::setSink([](std::string_view) {});
+        quietened_ = !previousLog_;
+        if (!quietened_) Log::setSink(previousLog_);
+    }
     clock_ = std::make_shared<FakeClock>();
     build(infoOverrides);
 }
@@ -39,7 +44,7 @@ TestPlatform::~TestPlatform() {
     if (http_) http_->waitForAll();
     scope_.reset();
     platform_.reset();
-    if (!std::getenv("ULVO_TEST_LOG")) Log::setSink(previousLog_);
+    if (quietened_) Log::setSink(previousLog_);
 }
 
 void TestPlatform::build(const Value& infoOverrides) {

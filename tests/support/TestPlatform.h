@@ -49,6 +49,7 @@ class TestPlatform {
     void build(const Value& infoOverrides);
 
     Log::Sink previousLog_;
+    bool quietened_ = false;
     TemporaryDirectory home_;
     std::shared_ptr<FakeClock> clock_;
     std::shared_ptr<HeadlessMainQueue> mainQueue_;

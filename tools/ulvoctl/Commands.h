@@ -19,6 +19,8 @@ int runDefaults(const std::vector<std::string>& words);
 int runServe(const std::vector<std::string>& words);
 int runFavorites(const std::vector<std::string>& words);
 int runSpring(const std::vector<std::string>& words);
+int runPolicy(const std::vector<std::string>& words);
+int runAdtags(const std::vector<std::string>& words);
 
 // Every group, in the order `ulvoctl --help` lists them.
 const std::vector<CommandGroup>& commandGroups();

@@ -50,6 +50,26 @@ const std::vector<CommandGroup>& commandGroups() {
          "  buffer: prints the events waiting in the offline buffer of the app home, oldest\n"
          "  first, as JSON (value and createTime).",
          &runSpring},
+        {"policy", "decide a weather page navigation, or show the page's lists",
+         "ulvoctl policy --url URL [--main URL] --kind K\n"
+         "ulvoctl policy --lists\n"
+         "  Decides as the home weather page (on top of its stack) would, with the\n"
+         "  hosts of the bundle information, and prints\n"
+         "  {\"decision\": \"allow\"|\"cancel\",\n"
+         "   \"then\": \"none\"|\"load\"|\"browser\"|\"system\",\n"
+         "   \"url\": the follow-up's URL, empty with none}.\n"
+         "  K: 0 link, 1 form, 2 back/forward, 3 reload, 4 form resubmitted, -1 other.\n"
+         "  --main: the main document's URL (default: URL; another one is a sub-frame).\n"
+         "  --lists: prints prefixesToAlwaysOpenInMain, homeURLArray, pagesExceptionsArray.",
+         &runPolicy},
+        {"adtags", "list or add the stored ad tags and their expiry",
+         "ulvoctl adtags list\n"
+         "ulvoctl adtags add TAG... [--ttl SECONDS]\n"
+         "  list: every stored tag with its expiry date and whether it has expired\n"
+         "  (nothing is dropped).\n"
+         "  add: stores each tag not stored yet, expiring in SECONDS (default 1800, as\n"
+         "  an audience fetch does); a stored tag keeps its expiry. Then lists.",
+         &runAdtags},
     };
     return groups;
 }

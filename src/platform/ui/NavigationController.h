@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ViewController.h"
 
 namespace ulvo {
@@ -23,6 +24,7 @@ class NavigationController : public ViewController {
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
                             bool animated);
     bool lastChangeWasAnimated() const { return lastAnimated_; }
+    NavigationBar& navigationBar() const { return *bar_; }
 
     // The side-menu container this navigation controller sits in, if any.
     std::shared_ptr<SideMenuContainer> sideMenuContainer() const { return container_.lock(); }
@@ -41,6 +43,8 @@ class NavigationController : public ViewController {
     void adopt(const std::shared_ptr<ViewController>& controller);
 
     std::vector<std::shared_ptr<ViewController>> stack_;
+    std::shared_ptr<NavigationBar> bar_ = std::make_shared<NavigationBar>(
+        Rect{{0, 0}, {kDefaultScreenSize.width, kNavigationBarHeight}});
     std::weak_ptr<SideMenuContainer> container_;
     bool lastAnimated_ = false;
     bool visible_ = false;

@@ -19,10 +19,13 @@ class SideMenuContainer : public ViewController {
     unsigned type() const { return left_ ? kTypeLeft : 0; }
     std::shared_ptr<ViewController> frontViewController() const { return front_; }
     std::shared_ptr<ViewController> leftViewController() const { return left_; }
+    // An optional panel on the right, revealed like the menu.
+    std::shared_ptr<ViewController> rightViewController() const { return right_; }
+    void setRightViewController(std::shared_ptr<ViewController> right);
     std::shared_ptr<ViewController> focusedController() const { return focused_; }
     // Replaces the front controller (the focus moves to it when it had it).
     void setFrontViewController(std::shared_ptr<ViewController> front);
-    // Gives the focus to the front or the left controller.
+    // Gives the focus to the front, the left or the right controller.
     void showViewController(const std::shared_ptr<ViewController>& controller);
     bool isMenuOpen() const { return left_ && focused_ == left_; }
 
@@ -32,6 +35,7 @@ class SideMenuContainer : public ViewController {
 
     std::shared_ptr<ViewController> front_;
     std::shared_ptr<ViewController> left_;
+    std::shared_ptr<ViewController> right_;
     std::shared_ptr<ViewController> focused_;
 };
 

@@ -11,11 +11,17 @@ void ViewController::loadViewIfNeeded() {
     viewDidLoad();
 }
 
+const std::shared_ptr<View>& ViewController::view() {
+    if (!view_) view_ = std::make_shared<View>(Rect{{0, 0}, kDefaultScreenSize});
+    return view_;
+}
+
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller,
                                            bool animated) {
     if (!controller) return;
     if (presented_) dismissViewController(false);
     controller->presenting_ = weak_from_this();
+    controller->presentedAnimated_ = animated;
     presented_ = controller;
     controller->loadViewIfNeeded();
     controller->viewWillAppear(animated);
@@ -23,9 +29,14 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 }
 
 void ViewController::dismissViewController(bool animated) {
-    // Called on the presented controller, it asks its presenter.
+    // Called on the presented controller (or a page inside it), it asks
+    // the presenter.
     if (!presented_) {
-        if (const auto presenter = presenting_.lock()) presenter->dismissViewController(animated);
+        if (const auto presenter = presenting_.lock()) {
+            presenter->dismissViewController(animated);
+        } else if (const auto navigation = navigationController()) {
+            navigation->dismissViewController(animated);
+        }
         return;
     }
     auto controller = std::move(presented_);
@@ -154,8 +165,17 @@ void SideMenuContainer::setFrontViewController(std::shared_ptr<ViewController> f
     }
 }
 
+void SideMenuContainer::setRightViewController(std::shared_ptr<ViewController> right) {
+    if (focused_ && focused_ == right_) focused_ = front_;
+    right_ = std::move(right);
+    attach(right_);
+    if (right_) right_->loadViewIfNeeded();
+}
+
 void SideMenuContainer::showViewController(const std::shared_ptr<ViewController>& controller) {
-    if (controller && (controller == front_ || controller == left_)) focused_ = controller;
+    if (controller && (controller == front_ || controller == left_ || controller == right_)) {
+        focused_ = controller;
+    }
 }
 
 }  // namespace ulvo

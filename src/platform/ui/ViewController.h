@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/View.h"
 
 namespace ulvo {
 
@@ -17,7 +18,7 @@ class NavigationController;
 
 // What a page puts into the navigation bar.
 class NavigationItem {
-  public:
+public:
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
     // Name of an image shown in place of the title (the site logo).
@@ -25,9 +26,7 @@ class NavigationItem {
     void setTitleImageName(std::string name) { titleImageName_ = std::move(name); }
     const std::shared_ptr<BarButtonItem>& leftBarButtonItem() const { return left_; }
     void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) { left_ = std::move(item); }
-    const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const {
-        return right_;
-    }
+    const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
     void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
         right_ = std::move(items);
     }
@@ -35,7 +34,7 @@ class NavigationItem {
     const std::string& backButtonTitle() const { return backTitle_; }
     void setBackButtonTitle(std::string title) { backTitle_ = std::move(title); }
 
-  private:
+private:
     std::string title_;
     std::string titleImageName_;
     std::shared_ptr<BarButtonItem> left_;
@@ -44,7 +43,7 @@ class NavigationItem {
 };
 
 class ViewController : public std::enable_shared_from_this<ViewController> {
-  public:
+public:
     virtual ~ViewController() = default;
 
     // A name for logs and the headless driver ("WZWeatherWebViewController").
@@ -61,6 +60,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
 
+    // The page's root view, made on first use at the default screen size.
+    const std::shared_ptr<View>& view();
+
     NavigationItem& navigationItem() { return navigationItem_; }
     const NavigationItem& navigationItem() const { return navigationItem_; }
     // The enclosing navigation controller, if any.
@@ -72,15 +74,29 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     }
     // The controller this one presented modally, and the one presenting it.
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
-    std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+    std::shared_ptr<ViewController> presentingViewController() const {
+        return presenting_.lock();
+    }
     void presentViewController(std::shared_ptr<ViewController> controller, bool animated);
     void dismissViewController(bool animated);
+    // Whether this controller's presentation was animated.
+    bool wasPresentedAnimated() const { return presentedAnimated_; }
 
     const std::string& title() const { return navigationItem_.title(); }
     void setTitle(std::string title) { navigationItem_.setTitle(std::move(title)); }
 
-  private:
+protected:
+    // This controller as its own class, held weakly (for actions and
+    // deferred work that must not keep the page alive).
+    template <typename T>
+    std::weak_ptr<T> weakSelf() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+
+private:
     bool viewLoaded_ = false;
+    bool presentedAnimated_ = false;
+    std::shared_ptr<View> view_;
     NavigationItem navigationItem_;
     std::weak_ptr<NavigationController> navigationController_;
     std::shared_ptr<ViewController> presented_;
