@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 
 namespace ulvo {
@@ -46,8 +45,10 @@ constexpr std::array<FieldRow, 11> kFieldTable = {{
     {"wz:articleImg", Field::WzImage},
 }};
 
-constexpr const char* kDatePattern = "EEE, dd MMM yyyy HH:mm:ss Z";
-constexpr const char* kDateLocale = "en";
+RSSItem::SharedUrl parseUrl(std::string_view text) {
+    auto url = Url::parse(text);
+    return url ? std::make_shared<const Url>(std::move(*url)) : nullptr;
+}
 
 // Pieces handed to the XML parser at once; its length argument is an int.
 constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
@@ -120,32 +121,21 @@ void RSSFeedReader::setField(std::string_view name) {
             item.wzImage = tmpString_;
             break;
         case Field::Link:
-            item.link = Url::parse(tmpString_);
+            item.link = parseUrl(tmpString_);
             break;
         case Field::CommentsLink:
-            item.commentsLink = Url::parse(tmpString_);
+            item.commentsLink = parseUrl(tmpString_);
             break;
         case Field::CommentsFeed:
-            item.commentsFeed = Url::parse(tmpString_);
+            item.commentsFeed = parseUrl(tmpString_);
             break;
         case Field::CommentsCount:
             item.commentsCount = parseCommentsCount(tmpString_);
             break;
         case Field::PubDate:
-            item.pubDate = parseDate(tmpString_);
+            item.pubDate = dates_.parse(tmpString_);
             break;
     }
-}
-
-std::optional<Date> RSSFeedReader::parseDate(const std::string& text) {
-    // The text is taken as it is: ICU would skip white space in front.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
-        return std::nullopt;
-    }
-    if (!dateFormatter_) {
-        dateFormatter_ = std::make_unique<DateFormatter>(kDatePattern, kDateLocale, "GMT");
-    }
-    return dateFormatter_->parse(text);
 }
 
 bool RSSFeedReader::recordParserError() {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/DateFormat.h"
 #include "base/Expected.h"
+#include "news/PubDateParser.h"
 #include "news/RSSItem.h"
 
 struct XML_ParserStruct;
@@ -61,7 +61,6 @@ class RSSFeedReader {
 
     void endElement(std::string_view name);
     void setField(std::string_view name);
-    std::optional<Date> parseDate(const std::string& text);
     bool recordParserError();
 
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
@@ -72,7 +71,7 @@ class RSSFeedReader {
     // The text collector: emptied at every start tag; a field takes what it
     // holds at the field's end tag.
     std::string tmpString_;
-    std::unique_ptr<DateFormatter> dateFormatter_;  // made at the first date
+    PubDateParser dates_;
     bool complete_ = false;
     bool finished_ = false;
     std::optional<Error> error_;

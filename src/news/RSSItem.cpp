@@ -52,7 +52,7 @@ Value RSSItem::toValue() const {
     const auto putText = [&](const char* key, const std::optional<std::string>& text) {
         if (text) fields.emplace(key, *text);
     };
-    const auto putUrl = [&](const char* key, const std::optional<Url>& url) {
+    const auto putUrl = [&](const char* key, const SharedUrl& url) {
         if (url) fields.emplace(key, url->toString());
     };
     putText("title", title);
@@ -67,6 +67,17 @@ Value RSSItem::toValue() const {
     putText("guid", guid);
     putText("wzImage", wzImage);
     return Value(std::move(fields));
+}
+
+bool operator==(const RSSItem& a, const RSSItem& b) {
+    const auto sameUrl = [](const RSSItem::SharedUrl& x, const RSSItem::SharedUrl& y) {
+        return x == y || (x && y && *x == *y);
+    };
+    return a.title == b.title && a.itemDescription == b.itemDescription && a.content == b.content &&
+           sameUrl(a.link, b.link) && sameUrl(a.commentsLink, b.commentsLink) &&
+           sameUrl(a.commentsFeed, b.commentsFeed) && a.commentsCount == b.commentsCount &&
+           a.pubDate == b.pubDate && a.author == b.author && a.guid == b.guid &&
+           a.wzImage == b.wzImage;
 }
 
 std::int32_t parseCommentsCount(std::string_view text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +16,16 @@
 namespace ulvo {
 
 struct RSSItem {
+    // URLs are shared and immutable: a parsed Url is large, and a feed has
+    // thousands of them.
+    using SharedUrl = std::shared_ptr<const Url>;
+
     std::optional<std::string> title;            // "title"
     std::optional<std::string> itemDescription;  // "description"
     std::optional<std::string> content;          // "content:encoded"
-    std::optional<Url> link;                     // "link"
-    std::optional<Url> commentsLink;             // "comments"
-    std::optional<Url> commentsFeed;             // "wfw:commentRss"
+    SharedUrl link;                              // "link"
+    SharedUrl commentsLink;                      // "comments"
+    SharedUrl commentsFeed;                      // "wfw:commentRss"
     std::optional<std::int32_t> commentsCount;   // "slash:comments"
     std::optional<Date> pubDate;                 // "pubDate"
     std::optional<std::string> author;           // "dc:creator"
@@ -42,7 +47,8 @@ struct RSSItem {
     // are left out, URLs are text, `pubDate` a date.
     Value toValue() const;
 
-    friend bool operator==(const RSSItem&, const RSSItem&) = default;
+    // Field by field; URLs by value.
+    friend bool operator==(const RSSItem& a, const RSSItem& b);
 };
 
 // The integer value of a comment count: leading white space skipped, an
