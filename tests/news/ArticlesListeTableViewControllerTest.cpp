@@ -87,7 +87,9 @@ class NewsList : public ::testing::Test {
         return count;
     }
     std::size_t imageRequests() const { return server_.requestCount() - feedRequests(); }
-    Value rows() const { return recordTableView(*list_->wzTableView())["rows"]; }
+    // What the headless screen shows.
+    Value screen() const { return recordListPage(*list_, *list_->wzTableView()); }
+    Value rows() const { return screen()["list"]["rows"]; }
     // Leaves the page for another and comes back to it.
     void comeBack() {
         shell_->setFrontViewController(
@@ -115,10 +117,13 @@ TEST_F(NewsList, FirstShowLoadsTwiceShowsTheRowsAndTracksTheList) {
                "<wz:articleImg>\n " +
                    server_.url("/img/storm.jpg") + " \n</wz:articleImg>") +
           item("Uten bilde og dato"));
+    LogCapture log;
     show();
 
+    EXPECT_TRUE(log.contains("nibName = NewsFeedTableCell"));
     EXPECT_EQ(feedRequests(), 2u);  // set-up, then "LastUpdated" was missing
-    EXPECT_EQ(list_->title(), "Værnyheter");
+    EXPECT_EQ(screen()["title"], Value("Værnyheter"));
+    EXPECT_EQ(screen()["page"], Value("ArticlesListeTableViewController"));
     EXPECT_TRUE(list_->navigationItem().leftBarButtonItem());
     EXPECT_TRUE(list_->navigationItem().rightBarButtonItems().empty());
     EXPECT_EQ(list_->dataSource()->size(), 2u);
@@ -194,7 +199,7 @@ TEST_F(NewsList, AFailureKeepsTheRowsAndALaterSuccessRestoresTheTitle) {
         LogCapture log;
         list_->refresh();
         settle();
-        EXPECT_EQ(list_->title(), "Error");
+        EXPECT_EQ(screen()["title"], Value("Error"));
         EXPECT_TRUE(log.contains("Error: ")) << failing.first;
         EXPECT_EQ(rows().size(), 2u);
         EXPECT_EQ(platform_.defaults().objectForKey("LastUpdated"), lastUpdated);

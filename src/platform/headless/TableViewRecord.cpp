@@ -31,4 +31,12 @@ Value recordTableView(const TableView& tableView) {
     return Value(std::move(record));
 }
 
+Value recordListPage(const ViewController& page, const TableView& list) {
+    return Value::dict({
+        {"page", page.className()},
+        {"title", page.title()},
+        {"list", recordTableView(list)},
+    });
+}
+
 }  // namespace ulvo

@@ -9,9 +9,14 @@
 
 #include "base/Value.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
 
 namespace ulvo {
 
 Value recordTableView(const TableView& tableView);
+
+// A list page: {"page": class name, "title": navigation title, "list": the
+// table's record}.
+Value recordListPage(const ViewController& page, const TableView& list);
 
 }  // namespace ulvo
