@@ -37,6 +37,7 @@ inline constexpr long kCannotConnectToHost = -1004;
 inline constexpr long kNetworkConnectionLost = -1005;
 inline constexpr long kNotConnectedToInternet = -1009;
 inline constexpr long kBadServerResponse = -1011;
+inline constexpr long kCannotDecodeContentData = -1016;
 inline constexpr long kSecureConnectionFailed = -1200;
 }  // namespace urlerror
 

@@ -16,6 +16,7 @@ struct CommandGroup {
 
 int runConfig(const std::vector<std::string>& words);
 int runDefaults(const std::vector<std::string>& words);
+int runFeed(const std::vector<std::string>& words);
 int runServe(const std::vector<std::string>& words);
 int runFavorites(const std::vector<std::string>& words);
 int runSpring(const std::vector<std::string>& words);

@@ -34,6 +34,15 @@ const std::vector<CommandGroup>& commandGroups() {
          "ulvoctl favorites move FROM TO\n"
          "  list prints the records in file order (newest first); positions count from 0.",
          &runFavorites},
+        {"feed", "read a news feed (a file or a URL) and print its items",
+         "ulvoctl feed FILE|URL\n"
+         "  Reads the RSS feed in FILE, or fetches it from an http(s) URL (the media\n"
+         "  type must be application/xml, text/xml or application/rss+xml), and prints\n"
+         "  its items as a JSON array: one object per item, keyed by the item's field\n"
+         "  names (title, itemDescription, content, link, commentsLink, commentsFeed,\n"
+         "  commentsCount, pubDate, author, guid, wzImage); pubDate in ISO 8601 (UTC);\n"
+         "  absent fields are left out. A fetch or parse failure exits 1.",
+         &runFeed},
         {"serve", "serve a folder over HTTP on 127.0.0.1 (development servers)",
          "ulvoctl serve config [--root DIR] [--port 4567]\n"
          "  Serves the files of DIR (default: the sample configuration folder) with\n"

@@ -1,0 +1,80 @@
+// Reads an RSS document handed over in pieces (as the HTTP body arrives) and
+// turns each "item" element into an RSSItem. Element names are compared as
+// written, prefix included ("content:encoded"); there is no namespace
+// resolution.
+//
+// The feed is done at the first "rss" end tag: what follows it is ignored. A
+// document that is not well-formed before that point, or that ends without an
+// "rss" end tag (truncated, or another format), is an error. Entities follow
+// the XML parser's defaults: external entities are never loaded, and its
+// expansion limits stay on.
+//
+// One reader per document; not thread-safe (one thread feeds it).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Expected.h"
+#include "news/PubDateParser.h"
+#include "news/RSSItem.h"
+
+struct XML_ParserStruct;
+
+namespace ulvo {
+
+inline constexpr const char* kRSSParserErrorDomain = "RSSParserErrorDomain";
+namespace rsserror {
+inline constexpr long kMalformed = 1;  // not well-formed XML (message: where and what)
+inline constexpr long kNotRss = 2;     // well-formed, but no "rss" end tag
+}  // namespace rsserror
+
+class RSSFeedReader {
+  public:
+    RSSFeedReader();
+    ~RSSFeedReader();
+    RSSFeedReader(const RSSFeedReader&) = delete;
+    RSSFeedReader& operator=(const RSSFeedReader&) = delete;
+
+    // Reads the next piece of the document. Returns false once the document
+    // is known to be malformed; later pieces are then ignored.
+    bool feed(std::string_view piece);
+    // Ends the document: the items in document order, or the error.
+    Expected<std::vector<RSSItem>> finish();
+    // True once the feed is complete (its "rss" end tag was read).
+    bool isComplete() const { return complete_; }
+
+    // A whole document at once.
+    static Expected<std::vector<RSSItem>> parse(std::string_view document);
+
+  private:
+    struct ParserDeleter {
+        void operator()(XML_ParserStruct* parser) const;
+    };
+
+    static void onStart(void* user, const char* name, const char** attributes);
+    static void onEnd(void* user, const char* name);
+    static void onText(void* user, const char* text, int length);
+
+    void endElement(std::string_view name);
+    void setField(std::string_view name);
+    bool recordParserError();
+
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
+    // The item being filled: from its start tag to its end tag only, so that
+    // elements after it (channel fields after the items) leave it alone.
+    std::optional<RSSItem> currentItem_;
+    std::vector<RSSItem> items_;
+    // The text collector: emptied at every start tag; a field takes what it
+    // holds at the field's end tag.
+    std::string tmpString_;
+    PubDateParser dates_;
+    bool complete_ = false;
+    bool finished_ = false;
+    std::optional<Error> error_;
+};
+
+}  // namespace ulvo
