@@ -9,15 +9,9 @@
 
 #include "platform/LocationManager.h"
 #include "platform/Platform.h"
+#include "weather/WZCoreLocationControllerDelegate.h"
 
 namespace ulvo {
-
-class WZCoreLocationControllerDelegate {
-  public:
-    virtual ~WZCoreLocationControllerDelegate() = default;
-    virtual void locationUpdate(const Location& location) = 0;
-    virtual void locationError(const Error& error) = 0;
-};
 
 class WZCoreLocationController final
     : public LocationManagerDelegate,

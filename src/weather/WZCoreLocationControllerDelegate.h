@@ -2,14 +2,13 @@
 #pragma once
 
 #include "base/Error.h"
+#include "platform/LocationManager.h"
 
 namespace ulvo {
 
-// A position fix in degrees.
-struct LocationFix {
-    double latitude = 0;
-    double longitude = 0;
-};
+// A position fix: latitude and longitude in degrees, and what else the
+// location service knows of it.
+using LocationFix = Location;
 
 class WZCoreLocationControllerDelegate {
   public:
