@@ -208,7 +208,7 @@ TEST_F(WeatherPage, EveryDecisionOffersTheCurrentAdTags) {
 
 TEST_F(WeatherPage, PositionFixLoadsThePositionSearch) {
     showLoadedPage();
-    page->locationUpdate({59.9, 10.75});
+    page->locationUpdate(LocationFix{59.9, 10.75, 0, {}});
     EXPECT_EQ(page->latlng(), "59.900000;10.750000");
     EXPECT_EQ(page->webURL(), "http://ulvo.no/search/gps/?app=weatherapp&q=59.900000;10.750000");
     EXPECT_EQ(web().requestedLoads().back(), page->webURL());
