@@ -3,6 +3,10 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "platform/headless/HeadlessLocationManager.h"
+#include "platform/headless/HeadlessSystem.h"
+#include "platform/linux/DesktopEntrySearchIndex.h"
+
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessApplicationServices.h"
 #include "platform/headless/HeadlessUiFactory.h"
@@ -30,7 +34,11 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
       http_(std::move(http)),
       ui_(std::make_shared<HeadlessUiFactory>(mainQueue_)),
       alerts_(std::make_shared<HeadlessAlertPresenter>()),
-      application_(std::make_shared<HeadlessApplicationServices>()) {
+      application_(std::make_shared<HeadlessApplicationServices>()),
+      windows_(std::make_shared<HeadlessWindowFactory>()),
+      searchIndex_(std::make_shared<HeadlessSearchIndex>()),
+      crashReporting_(std::make_shared<HeadlessCrashReporting>()),
+      systemVersion_(operatingSystemVersion()) {
     const std::string identifier = bundle_->string(BundleInfo::kIdentifier, "no.ulvo.weather");
     defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
 }
@@ -43,6 +51,13 @@ Platform::~Platform() {
         shared.swap(shared_);
     }
     shared.clear();
+}
+
+std::shared_ptr<LocationManager> Platform::locationManager() {
+    if (!locationManager_) {
+        locationManager_ = std::make_shared<HeadlessLocationManager>(*mainQueue_);
+    }
+    return locationManager_;
 }
 
 Platform& Platform::current() {

@@ -14,12 +14,17 @@
 #include "platform/AppHome.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/CrashReporting.h"
 #include "platform/HttpClient.h"
+#include "platform/LocationManager.h"
 #include "platform/MainQueue.h"
+#include "platform/SearchIndex.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationServices.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/UiFactory.h"
+#include "platform/ui/Window.h"
 
 namespace ulvo {
 
@@ -49,6 +54,27 @@ class Platform {
     void setApplication(std::shared_ptr<ApplicationServices> application) {
         application_ = std::move(application);
     }
+
+    // System services used once per run; headless until a shell installs
+    // its own.
+    WindowFactory& windows() const { return *windows_; }
+    SearchIndex& searchIndex() const { return *searchIndex_; }
+    CrashReporting& crashReporting() const { return *crashReporting_; }
+    // The one location service of the device, made on first use.
+    std::shared_ptr<LocationManager> locationManager();
+    // The running system's version ("12", "9.0"); empty when unknown.
+    const std::string& systemVersion() const { return systemVersion_; }
+    UserInterfaceIdiom idiom() const { return idiom_; }
+    void setWindows(std::shared_ptr<WindowFactory> windows) { windows_ = std::move(windows); }
+    void setSearchIndex(std::shared_ptr<SearchIndex> index) { searchIndex_ = std::move(index); }
+    void setCrashReporting(std::shared_ptr<CrashReporting> reporting) {
+        crashReporting_ = std::move(reporting);
+    }
+    void setLocationManager(std::shared_ptr<LocationManager> manager) {
+        locationManager_ = std::move(manager);
+    }
+    void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
+    void setIdiom(UserInterfaceIdiom idiom) { idiom_ = idiom; }
 
     std::shared_ptr<Clock> clockPtr() const { return clock_; }
     std::shared_ptr<MainQueue> mainQueuePtr() const { return mainQueue_; }
@@ -87,6 +113,12 @@ class Platform {
     std::shared_ptr<UiFactory> ui_;
     std::shared_ptr<AlertPresenter> alerts_;
     std::shared_ptr<ApplicationServices> application_;
+    std::shared_ptr<WindowFactory> windows_;
+    std::shared_ptr<SearchIndex> searchIndex_;
+    std::shared_ptr<CrashReporting> crashReporting_;
+    std::shared_ptr<LocationManager> locationManager_;
+    std::string systemVersion_;
+    UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
     std::recursive_mutex sharedMutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
 };
