@@ -3,6 +3,9 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "platform/linux/LinuxDeviceInfo.h"
+#include "platform/linux/LinuxNetworkMonitor.h"
+
 namespace ulvo {
 
 namespace {
@@ -23,7 +26,9 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
       bundle_(std::move(bundle)),
       clock_(std::move(clock)),
       mainQueue_(std::move(mainQueue)),
-      http_(std::move(http)) {
+      http_(std::move(http)),
+      deviceInfo_(std::make_shared<LinuxDeviceInfo>()),
+      networkMonitor_(std::make_shared<LinuxNetworkMonitor>()) {
     const std::string identifier = bundle_->string(BundleInfo::kIdentifier, "no.ulvo.weather");
     defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
 }
@@ -36,6 +41,14 @@ Platform::~Platform() {
         shared.swap(shared_);
     }
     shared.clear();
+}
+
+void Platform::setDeviceInfo(std::shared_ptr<DeviceInfo> deviceInfo) {
+    if (deviceInfo) deviceInfo_ = std::move(deviceInfo);
+}
+
+void Platform::setNetworkMonitor(std::shared_ptr<NetworkMonitor> networkMonitor) {
+    if (networkMonitor) networkMonitor_ = std::move(networkMonitor);
 }
 
 Platform& Platform::current() { return *currentPtr(); }

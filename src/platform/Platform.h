@@ -14,8 +14,10 @@
 #include "platform/AppHome.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
 #include "platform/HttpClient.h"
 #include "platform/MainQueue.h"
+#include "platform/NetworkMonitor.h"
 #include "platform/UserDefaults.h"
 
 namespace ulvo {
@@ -35,6 +37,13 @@ public:
     HttpClient& http() const { return *http_; }
     // The standard user defaults: Library/Preferences/<identifier>.plist.
     UserDefaults& defaults() const { return *defaults_; }
+
+    // Device and network information; the Linux implementations unless a
+    // setter put others in place. Set them before the services are used.
+    DeviceInfo& deviceInfo() const { return *deviceInfo_; }
+    NetworkMonitor& networkMonitor() const { return *networkMonitor_; }
+    void setDeviceInfo(std::shared_ptr<DeviceInfo> deviceInfo);
+    void setNetworkMonitor(std::shared_ptr<NetworkMonitor> networkMonitor);
 
     std::shared_ptr<Clock> clockPtr() const { return clock_; }
     std::shared_ptr<MainQueue> mainQueuePtr() const { return mainQueue_; }
@@ -70,6 +79,8 @@ private:
     std::shared_ptr<MainQueue> mainQueue_;
     std::shared_ptr<HttpClient> http_;
     std::shared_ptr<UserDefaults> defaults_;
+    std::shared_ptr<DeviceInfo> deviceInfo_;
+    std::shared_ptr<NetworkMonitor> networkMonitor_;
     std::recursive_mutex sharedMutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
 };

@@ -27,8 +27,16 @@ TestServer::TestServer() {
 
 TestServer::~TestServer() { stop(); }
 
-void TestServer::start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
+void TestServer::start() { start(0); }
+
+void TestServer::start(int port) {
+    if (port == 0) {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+    } else if (server_.bind_to_port("127.0.0.1", port)) {
+        port_ = port;
+    } else {
+        port_ = -1;
+    }
     if (port_ <= 0) throw std::runtime_error("test server cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // The socket already listens; wait until the accept loop runs too.
