@@ -41,8 +41,10 @@ TEST(ATReachabilityFlags, NetworkStatusFollowsThePlatformRules) {
 class FakeKernel {
   public:
     void route(const std::string& ipv4Routes) { write("proc/net/route", ipv4Routes); }
-    void interface(const std::string& name, const std::string& flags, bool wireless = false) {
-        write("sys/class/net/" + name + "/flags", flags + "\n");
+    void interface(const std::string& name, const std::string& operstate, bool wireless = false) {
+        write("sys/class/net/" + name + "/flags", "0x1003\n");
+        write("sys/class/net/" + name + "/operstate", operstate + "\n");
+        write("sys/class/net/" + name + "/carrier", operstate == "down" ? "0\n" : "1\n");
         if (wireless)
             std::filesystem::create_directories(root_.path() / "sys/class/net" / name / "wireless");
     }
@@ -65,21 +67,21 @@ TEST(LinuxNetworkMonitor, DefaultRouteThroughAnInterfaceThatIsUp) {
     FakeKernel kernel;
     kernel.route(std::string(kRouteHeader) +
                  "wlan0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n");
-    kernel.interface("wlan0", "0x1043", /*wireless=*/true);
+    kernel.interface("wlan0", "up", /*wireless=*/true);
     EXPECT_EQ(kernel.monitor().flags(internet), 0u);  // no default route
     EXPECT_EQ(kernel.monitor().flags(NetworkTarget{{}, 0xA9FE0000}), kReachable | kIsDirect);
 
     kernel.route(std::string(kRouteHeader) +
                  "wwan0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n");
-    kernel.interface("wwan0", "0x1043");
+    kernel.interface("wwan0", "unknown");
     EXPECT_EQ(kernel.monitor().flags(internet), kReachable | kIsWWAN);
 
     kernel.route(std::string(kRouteHeader) +
                  "wwan0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
                  "eth0\t00000000\t010200C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
-    kernel.interface("eth0", "0x1003");  // up but no carrier
+    kernel.interface("eth0", "down");
     EXPECT_EQ(kernel.monitor().flags(internet), kReachable | kIsWWAN);
-    kernel.interface("eth0", "0x1043");
+    kernel.interface("eth0", "up");
     EXPECT_EQ(kernel.monitor().flags(internet), kReachable);
     EXPECT_EQ(kernel.monitor().flags(NetworkTarget{"localhost", std::nullopt}),
               kReachable | kIsLocalAddress | kIsDirect);

@@ -17,6 +17,8 @@ struct CommandGroup {
 int runConfig(const std::vector<std::string>& words);
 int runDefaults(const std::vector<std::string>& words);
 int runServe(const std::vector<std::string>& words);
+int runHits(const std::vector<std::string>& words);
+int runXiti(const std::vector<std::string>& words);
 
 // Every group, in the order `ulvoctl --help` lists them.
 const std::vector<CommandGroup>& commandGroups();

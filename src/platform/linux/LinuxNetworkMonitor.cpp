@@ -169,11 +169,15 @@ ReachabilityFlags LinuxNetworkMonitor::internetFlags(const std::vector<LinkKind>
 }
 
 bool LinuxNetworkMonitor::interfaceIsUp(const std::string& name) const {
-    // IFF_UP and IFF_RUNNING: administratively up with a carrier.
-    std::string text = readText(sysRoot_ / "class/net" / name / "flags");  // "0x1003"
-    if (text.starts_with("0x")) text.erase(0, 2);
-    const unsigned long flags = hexNumber(text);
-    return (flags & IFF_UP) && (flags & IFF_RUNNING);
+    const auto folder = sysRoot_ / "class/net" / name;
+    std::string flags = readText(folder / "flags");  // "0x1003"
+    if (flags.starts_with("0x")) flags.erase(0, 2);
+    if (!(hexNumber(flags) & IFF_UP)) return false;
+    // Up with a carrier. Links that do not track their state (ppp, tun)
+    // say "unknown"; their carrier tells.
+    const std::string state = readText(folder / "operstate");
+    if (state.starts_with("up")) return true;
+    return state.starts_with("unknown") && readText(folder / "carrier").starts_with("1");
 }
 
 bool LinuxNetworkMonitor::interfaceIsWireless(const std::string& name) const {

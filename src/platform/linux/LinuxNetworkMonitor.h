@@ -1,5 +1,5 @@
 // Reachability from the kernel: the internet is reachable when a default
-// route (IPv4 or IPv6) goes through an interface that is up and running. A
+// route (IPv4 or IPv6) goes through an interface that is up with a carrier. A
 // wired or wireless interface makes it reachable directly; a mobile-broadband
 // one (wwan*, ppp*, ...) adds the WWAN flag. Changes are heard on a netlink
 // route socket.
