@@ -15,6 +15,11 @@
 
 namespace ulvo {
 
+// The class-wide settings of the tag, one set per platform.
+struct ATTagClassSettings {
+    std::atomic<bool> hashUserId{false};
+};
+
 namespace {
 
 // User-defaults keys.
@@ -29,13 +34,8 @@ constexpr const char* kLaunchCountKey = "ATLaunchCount";
 // Seconds between 1970-01-01 and 2001-01-01 (UTC).
 constexpr double kReferenceDateOffset = 978'307'200;
 
-// The class-wide settings of the tag, one set per platform.
-struct ATTagClassSettings {
-    std::atomic<bool> hashUserId{false};
-};
-
-ATTagClassSettings& classSettings(Platform& platform) {
-    return *platform.shared<ATTagClassSettings>(
+std::shared_ptr<ATTagClassSettings> classSettings(Platform& platform) {
+    return platform.shared<ATTagClassSettings>(
         [] { return std::make_shared<ATTagClassSettings>(); });
 }
 
@@ -79,7 +79,11 @@ ATTag::ATTag(Platform& platform, std::string subDomain, std::string siteId, std:
       logDomain_(std::move(logDomain)),
       siteId_(std::move(siteId)),
       phoneInfos_(ATPhoneInformations::iPhoneInformationDictionary(platform)),
+      classSettings_(classSettings(platform)),
       operationQueue_(std::make_unique<OperationQueue>("ATTag hit queue", 1)) {
+    for (const auto& [key, value] : phoneInfos_) {
+        phoneInfoSegment_ += "&" + key + "=" + ATTools::addPercentEscapes(value);
+    }
     uniqueId_ = getUniqueId();
     saveLastUseDate();
     UserDefaults& defaults = platform_.defaults();
@@ -151,7 +155,7 @@ std::string ATTag::hitForPage(const std::string& page, const Dictionary* diction
 
 std::string ATTag::urlParamsWithDictionary(const Dictionary& dictionary) const {
     std::string out;
-    const bool hash = classSettings(platform_).hashUserId;
+    const bool hash = classSettings_->hashUserId;
     for (const auto& [key, value] : dictionary) {
         const std::string* text = value.asString();
         if (!text || text->empty()) continue;
@@ -191,12 +195,7 @@ std::string ATTag::composeHit(const std::string& parameters) {
         const std::lock_guard state(stateMutex_);
         if (hitCount_ < 2) ++hitCount_;
     }
-    for (const auto& [key, value] : phoneInfos_) {
-        url += '&';
-        url += key;
-        url += '=';
-        url += ATTools::addPercentEscapes(value);
-    }
+    url += phoneInfoSegment_;
     return url;
 }
 
@@ -232,7 +231,7 @@ std::string ATTag::getUniqueId() {
             defaults.synchronize();
         }
     }
-    if (hashUserId(platform_)) return ATTools::sha256Value("AT" + identifier);
+    if (classSettings_->hashUserId) return ATTools::sha256Value("AT" + identifier);
     return identifier;
 }
 
@@ -256,11 +255,11 @@ std::string ATTag::protocolUrl() const {
 }
 
 bool ATTag::hashUserId(Platform& platform) {
-    return classSettings(platform).hashUserId;
+    return classSettings(platform)->hashUserId;
 }
 
 void ATTag::setHashUserId(bool hash, Platform& platform) {
-    classSettings(platform).hashUserId = hash;
+    classSettings(platform)->hashUserId = hash;
 }
 
 // ---- Visit bookkeeping

@@ -27,6 +27,7 @@ namespace ulvo {
 
 class ATDbHelper;
 class ATTagOperation;
+struct ATTagClassSettings;
 
 // The outside NuggAd prediction component. It answers through the tag's
 // notify(): kind 0 success, 1 failure, 2 first call.
@@ -166,6 +167,8 @@ class ATTag {
     std::string logDomain_;
     std::string siteId_;
     ATPhoneInformations::Parameters phoneInfos_;
+    std::string phoneInfoSegment_;  // phoneInfos_ as they end every hit
+    const std::shared_ptr<ATTagClassSettings> classSettings_;
     std::atomic<int> offlineMode_{0};
     std::atomic<bool> debug_{false};
     std::atomic<bool> bgTaskEnabled_{true};

@@ -25,7 +25,7 @@ namespace {
 using test::ReceivedHit;
 using test::XitiTestBed;
 
-constexpr int kStoredHits = 150;
+constexpr int kStoredHits = 400;
 constexpr const char* kHomeVariable = "ULVO_REPLAY_CHILD_HOME";
 constexpr const char* kPortVariable = "ULVO_REPLAY_CHILD_PORT";
 
@@ -106,7 +106,7 @@ TEST(XitiReplayKill, EveryHitIsDeliveredOrStillStored) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(random)));
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300)(random)));
         if (!exited) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
@@ -120,6 +120,7 @@ TEST(XitiReplayKill, EveryHitIsDeliveredOrStillStored) {
             stored.insert(ReceivedHit::parse(row.hitUrl).get("p"));
         }
         EXPECT_GE(delivered.size(), killAfter);
+        EXPECT_FALSE(exited) << "the replay ended before the kill";
         for (int i = 0; i < kStoredHits; ++i) {
             const std::string page = "k" + std::to_string(i);
             EXPECT_TRUE(delivered.count(page) || stored.count(page)) << page << " was lost";

@@ -120,6 +120,8 @@ class XitiTestBed {
         hits();  // keep what the previous collector received
         seen_ = 0;
         collector_ = std::make_unique<TestServer>();
+        // A collector keeps its connections open, as the tag's client does.
+        collector_->server().set_keep_alive_max_count(100000);
         collector_->server().Get("/hit.xitif", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("GIF89a", "image/gif");
         });

@@ -14,6 +14,9 @@ std::string RecordedRequest::header(const std::string& name) const {
 }
 
 TestServer::TestServer() {
+    // Headers and body go out in separate writes; without this, Nagle's
+    // algorithm meets the client's delayed ACK and every answer waits ~40 ms.
+    server_.set_tcp_nodelay(true);
     // Recorded before routing, so a client that has its answer always finds
     // its request here.
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
