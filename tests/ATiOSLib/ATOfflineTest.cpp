@@ -170,6 +170,22 @@ TEST(ATOffline, SplitsAboveSixteenHundredCharactersWithTheFirstAttemptTime) {
     EXPECT_EQ(hits[0].get("mh").substr(4), hits[1].get("mh").substr(4));
 }
 
+TEST(ATOffline, APieceStillTooLongForItsHeadIsSentAsItIs) {
+    XitiTestBed bed;
+    const auto tag = bed.tag();
+    // A head so long that no piece fits beside it: splitting again would
+    // never end.
+    const std::string head =
+        "http://127.0.0.1:" + std::to_string(bed.port()) + "/hit.xitif?s=" + std::string(300, '9');
+    tag->addOperation(std::make_shared<ATTagOperation>(
+        *tag, head + "&x1=" + std::string(1400, 'a') + "&x2=" + std::string(1400, 'b')));
+    bed.waitForQueue();
+    const auto hits = bed.hits();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].get("x1").size(), 1400u);
+    EXPECT_EQ(hits[1].get("x2").size(), 1400u);
+}
+
 TEST(ATOffline, ADamagedDatabaseIsMovedAsideAndAFreshOneMade) {
     XitiTestBed bed;
     const auto file = bed.platform().home().applicationSupport() / "ATInternet.sqlite";

@@ -7,12 +7,14 @@
 
 #include "ATiOSLib/ATParams.h"
 #include "XitiTestBed.h"
+#include "platform/Log.h"
 
 namespace ulvo {
 namespace {
 
 TEST(ATTagConcurrent, HitsFromManyThreadsWhileTheStoreIsFlushed) {
     test::XitiTestBed bed;
+    const LogCapture log;  // the debug lines
     const auto tag = bed.tag();
     tag->setOfflineMode(2);
     tag->setDebug(true);
