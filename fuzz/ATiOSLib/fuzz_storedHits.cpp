@@ -20,8 +20,12 @@ void check(bool condition) {
 
 ulvo::ATDbHelper& store() {
     static const std::unique_ptr<ulvo::ATDbHelper> helper = [] {
-        char folder[] = "/tmp/fuzz-storedHits-XXXXXX";
+        static char folder[] = "/tmp/fuzz-storedHits-XXXXXX";
         if (!::mkdtemp(folder)) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         return std::make_unique<ulvo::ATDbHelper>(std::filesystem::path(folder) /
                                                   "ATInternet.sqlite");
     }();
