@@ -10,6 +10,8 @@
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessApplicationServices.h"
 #include "platform/headless/HeadlessUiFactory.h"
+#include "platform/linux/LinuxDeviceInfo.h"
+#include "platform/linux/LinuxNetworkMonitor.h"
 
 namespace ulvo {
 
@@ -38,7 +40,9 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
       windows_(std::make_shared<HeadlessWindowFactory>()),
       searchIndex_(std::make_shared<HeadlessSearchIndex>()),
       crashReporting_(std::make_shared<HeadlessCrashReporting>()),
-      systemVersion_(operatingSystemVersion()) {
+      systemVersion_(operatingSystemVersion()),
+      deviceInfo_(std::make_shared<LinuxDeviceInfo>()),
+      networkMonitor_(std::make_shared<LinuxNetworkMonitor>()) {
     const std::string identifier = bundle_->string(BundleInfo::kIdentifier, "no.ulvo.weather");
     defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
 }
@@ -60,9 +64,15 @@ std::shared_ptr<LocationManager> Platform::locationManager() {
     return locationManager_;
 }
 
-Platform& Platform::current() {
-    return *currentPtr();
+void Platform::setDeviceInfo(std::shared_ptr<DeviceInfo> deviceInfo) {
+    if (deviceInfo) deviceInfo_ = std::move(deviceInfo);
 }
+
+void Platform::setNetworkMonitor(std::shared_ptr<NetworkMonitor> networkMonitor) {
+    if (networkMonitor) networkMonitor_ = std::move(networkMonitor);
+}
+
+Platform& Platform::current() { return *currentPtr(); }
 
 std::shared_ptr<Platform> Platform::currentPtr() {
     const std::lock_guard lock(currentMutex());

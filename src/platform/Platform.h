@@ -15,10 +15,12 @@
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/CrashReporting.h"
+#include "platform/DeviceInfo.h"
 #include "platform/HttpClient.h"
 #include "platform/LocationManager.h"
 #include "platform/MainQueue.h"
 #include "platform/SearchIndex.h"
+#include "platform/NetworkMonitor.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationServices.h"
@@ -75,6 +77,12 @@ class Platform {
     }
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
     void setIdiom(UserInterfaceIdiom idiom) { idiom_ = idiom; }
+    // Device and network information; the Linux implementations unless a
+    // setter put others in place. Set them before the services are used.
+    DeviceInfo& deviceInfo() const { return *deviceInfo_; }
+    NetworkMonitor& networkMonitor() const { return *networkMonitor_; }
+    void setDeviceInfo(std::shared_ptr<DeviceInfo> deviceInfo);
+    void setNetworkMonitor(std::shared_ptr<NetworkMonitor> networkMonitor);
 
     std::shared_ptr<Clock> clockPtr() const { return clock_; }
     std::shared_ptr<MainQueue> mainQueuePtr() const { return mainQueue_; }
@@ -119,6 +127,8 @@ class Platform {
     std::shared_ptr<LocationManager> locationManager_;
     std::string systemVersion_;
     UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
+    std::shared_ptr<DeviceInfo> deviceInfo_;
+    std::shared_ptr<NetworkMonitor> networkMonitor_;
     std::recursive_mutex sharedMutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
 };

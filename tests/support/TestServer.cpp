@@ -15,9 +15,13 @@ std::string RecordedRequest::header(const std::string& name) const {
 
 TestServer::TestServer() {
     // Clients keep connections open; a short keep-alive lets stop() return
-    // quickly instead of waiting out idle connections.
-    server_.set_keep_alive_timeout(0);
+    // within a second instead of waiting out idle connections, while
+    // back-to-back requests still reuse their connection.
+    server_.set_keep_alive_timeout(1);
     server_.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this, Nagle's
+    // algorithm meets the client's delayed ACK and every answer waits ~40 ms.
+    server_.set_tcp_nodelay(true);
     // Recorded before routing, so a client that has its answer always finds
     // its request here.
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
@@ -33,8 +37,16 @@ TestServer::~TestServer() {
     stop();
 }
 
-void TestServer::start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
+void TestServer::start() { start(0); }
+
+void TestServer::start(int port) {
+    if (port == 0) {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+    } else if (server_.bind_to_port("127.0.0.1", port)) {
+        port_ = port;
+    } else {
+        port_ = -1;
+    }
     if (port_ <= 0) throw std::runtime_error("test server cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // The socket already listens; wait until the accept loop runs too.

@@ -32,6 +32,9 @@ class TestServer {
     // Register routes before start() (or after, cpp-httplib allows both).
     httplib::Server& server() { return server_; }
     void start();
+    // Listens on a given port of 127.0.0.1 (one that unusedPort() gave, so a
+    // test can let a client fail first and bring the server up later).
+    void start(int port);
     void stop();
 
     int port() const { return port_; }

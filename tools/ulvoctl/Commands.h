@@ -22,6 +22,8 @@ int runFavorites(const std::vector<std::string>& words);
 int runSpring(const std::vector<std::string>& words);
 int runPolicy(const std::vector<std::string>& words);
 int runAdtags(const std::vector<std::string>& words);
+int runHits(const std::vector<std::string>& words);
+int runXiti(const std::vector<std::string>& words);
 
 // Every group, in the order `ulvoctl --help` lists them.
 const std::vector<CommandGroup>& commandGroups();

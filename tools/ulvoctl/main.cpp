@@ -43,6 +43,25 @@ const std::vector<CommandGroup>& commandGroups() {
          "  commentsCount, pubDate, author, guid, wzImage); pubDate in ISO 8601 (UTC);\n"
          "  absent fields are left out. A fetch or parse failure exits 1.",
          &runFeed},
+        {"hits", "inspect, send or clear the XITI offline hit store",
+         "ulvoctl hits count\n"
+         "ulvoctl hits list\n"
+         "ulvoctl hits send\n"
+         "ulvoctl hits clear\n"
+         "  count: the number of stored hits. list: JSON rows of id, olt (the time of the\n"
+         "  hit's first attempt, ISO 8601, null when it has none) and hit. send: replays\n"
+         "  the stored hits in order; a hit that fails again stays stored; prints the\n"
+         "  numbers sent and still stored, exits 1 when any is left. clear: deletes them.",
+         &runHits},
+        {"xiti", "build the XITI hit the app would send, without sending it",
+         "ulvoctl xiti hit [--page P] [--level2 L] [--param KEY=VALUE ...]\n"
+         "                 [--click NAME --type N]\n"
+         "  Builds the hit that sending a tag with these parameters would queue (visit,\n"
+         "  device and identifier parameters as the app home gives them; the home is\n"
+         "  not changed) and prints its URL, or, when it would be split, the URL of each\n"
+         "  piece, one per line. --click makes it a click of type N (0 navigation,\n"
+         "  1 exit, 2 download, 3 action) named NAME.",
+         &runXiti},
         {"serve", "serve a folder over HTTP on 127.0.0.1 (development servers)",
          "ulvoctl serve config [--root DIR] [--port 4567]\n"
          "  Serves the files of DIR (default: the sample configuration folder) with\n"

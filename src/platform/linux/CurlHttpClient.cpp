@@ -23,9 +23,6 @@ void initialiseCurlOnce() {
     (void)initialised;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -142,7 +139,39 @@ struct CurlHttpClient::Shared {
         curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &Shared::lock);
         curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
     }
-    ~Shared() { curl_share_cleanup(handle); }
+    ~Shared() {
+        for (CURL* easy : idle) curl_easy_cleanup(easy);
+        curl_share_cleanup(handle);
+    }
+
+    // Transfer handles are kept for reuse: making and freeing one per
+    // request costs about as much as a loopback round trip.
+    std::mutex idleMutex;
+    std::vector<CURL*> idle;
+    static constexpr std::size_t kMaxIdle = 8;
+
+    CURL* acquire() {
+        {
+            const std::lock_guard lock(idleMutex);
+            if (!idle.empty()) {
+                CURL* easy = idle.back();
+                idle.pop_back();
+                curl_easy_reset(easy);
+                return easy;
+            }
+        }
+        return curl_easy_init();
+    }
+    void release(CURL* easy) {
+        {
+            const std::lock_guard lock(idleMutex);
+            if (idle.size() < kMaxIdle) {
+                idle.push_back(easy);
+                return;
+            }
+        }
+        curl_easy_cleanup(easy);
+    }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
         static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].lock();
@@ -226,7 +255,8 @@ void CurlHttpClient::stream(HttpRequest request, StreamHandlers handlers) {
 }
 
 HttpResult CurlHttpClient::perform(const HttpRequest& request, StreamHandlers* streaming) {
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const auto release = [this](CURL* handle) { shared_->release(handle); };
+    const std::unique_ptr<CURL, decltype(release)> easy(shared_->acquire(), release);
     if (!easy) return transportError(urlerror::kUnknown, "cannot create a transfer");
     CURL* const e = easy.get();
 

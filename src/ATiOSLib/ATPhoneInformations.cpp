@@ -1,0 +1,53 @@
+#include "ATiOSLib/ATPhoneInformations.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ATiOSLib/ATReachability.h"
+#include "ATiOSLib/ATTools.h"
+#include "platform/Platform.h"
+
+namespace ulvo {
+
+namespace {
+std::string lowerCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+}  // namespace
+
+ATPhoneInformations::Parameters ATPhoneInformations::iPhoneInformationDictionary(
+    Platform& platform) {
+    const DeviceInfo& device = platform.deviceInfo();
+    Parameters parameters;
+    const auto add = [&](const char* key, std::string value) {
+        if (!value.empty()) parameters.emplace_back(key, std::move(value));
+    };
+    add("lng", ATTools::removeSpaces(device.localeIdentifier()));
+    add("mfmd", "[apple]-[" + lowerCased(device.machineName()) + "]");
+    add("os",
+        "[" + ATTools::removeSpaces(device.systemName()) + "]-[" + device.systemVersion() + "]");
+    switch (
+        ATReachability::reachabilityForInternetConnection(platform)->currentReachabilityStatus()) {
+        case ATReachability::ReachableViaWiFi:
+            add("cn", "wifi");
+            break;
+        case ATReachability::ReachableViaWWAN:
+            add("cn", "gsm");
+            break;
+        case ATReachability::NotReachable:
+            break;
+    }
+    const BundleInfo& bundle = platform.bundle();
+    if (const auto* version = bundle.objectForKey(BundleInfo::kShortVersion).asString()) {
+        add("apvr", "[" + *version + "]");
+    }
+    add("apid", bundle.string(BundleInfo::kIdentifier));
+    const ScreenSize screen = device.screenSize();
+    add("r", std::to_string(static_cast<int>(screen.width * screen.scale)) + "x" +
+                 std::to_string(static_cast<int>(screen.height * screen.scale)));
+    return parameters;
+}
+
+}  // namespace ulvo

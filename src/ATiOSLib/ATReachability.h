@@ -1,0 +1,69 @@
+// Whether the network can be reached, and through which kind of link, with
+// a notifier that posts "kNetworkReachabilityChangedNotification" (the
+// reachability object as its sender) on the main queue when that changes.
+// The flags come from the platform's network monitor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/NetworkMonitor.h"
+#include "platform/Platform.h"
+
+namespace ulvo {
+
+class ATReachability : public std::enable_shared_from_this<ATReachability> {
+  public:
+    enum NetworkStatus { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaWWAN = 2 };
+
+    static constexpr const char* kNetworkReachabilityChangedNotification =
+        "kNetworkReachabilityChangedNotification";
+
+    static std::shared_ptr<ATReachability> reachabilityWithHostName(
+        const std::string& hostName, Platform& platform = Platform::current());
+    // `ipv4` in host byte order.
+    static std::shared_ptr<ATReachability> reachabilityWithAddress(
+        std::uint32_t ipv4, Platform& platform = Platform::current());
+    // The address 0.0.0.0.
+    static std::shared_ptr<ATReachability> reachabilityForInternetConnection(
+        Platform& platform = Platform::current());
+    // The link-local network 169.254.0.0, answered with the local Wi-Fi
+    // status.
+    static std::shared_ptr<ATReachability> reachabilityForLocalWiFi(
+        Platform& platform = Platform::current());
+
+    ~ATReachability();
+    ATReachability(const ATReachability&) = delete;
+    ATReachability& operator=(const ATReachability&) = delete;
+
+    // Starts watching; false when changes cannot be heard.
+    bool startNotifier();
+    void stopNotifier();
+    NetworkStatus currentReachabilityStatus() const;
+    bool connectionRequired() const;
+
+    static NetworkStatus networkStatusForFlags(ReachabilityFlags flags);
+    static NetworkStatus localWiFiStatusForFlags(ReachabilityFlags flags);
+
+  private:
+    struct Handle {
+        NetworkMonitor& monitor;
+        NetworkTarget target;
+    };
+    ATReachability(Platform& platform, NetworkTarget target, bool alwaysReturnLocalWiFiStatus);
+    std::optional<ReachabilityFlags> currentFlags() const;
+    // Runs on the main queue after the monitor heard a change.
+    void reachabilityChanged();
+
+    Platform& platform_;
+    const bool alwaysReturnLocalWiFiStatus_;
+    std::unique_ptr<Handle> reachabilityRef_;
+    std::mutex mutex_;
+    std::unique_ptr<NetworkMonitor::Watch> watch_;
+    std::optional<ReachabilityFlags> lastFlags_;
+};
+
+}  // namespace ulvo

@@ -1,0 +1,202 @@
+// The XITI tag: one per process. Turns a page and its parameters into a hit
+// URL on the XITI collection server, with the visit parameters (first
+// launch, days since last use, launch count, crash flag), the device
+// parameters and the client identifier, and queues it on the serial hit
+// queue, where ATTagOperation sends or stores it.
+//
+// Thread-safe. The tag's lock (`lock()`) is held while the offline store is
+// checked and a hit queued, around offline writes and around the explicit
+// flush.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ATiOSLib/ATHit.h"
+#include "ATiOSLib/ATPhoneInformations.h"
+#include "base/Value.h"
+#include "platform/OperationQueue.h"
+#include "platform/Platform.h"
+
+namespace ulvo {
+
+class ATDbHelper;
+class ATTagOperation;
+struct ATTagClassSettings;
+
+// The outside NuggAd prediction component. It answers through the tag's
+// notify(): kind 0 success, 1 failure, 2 first call.
+class ATNuggAdPredictor {
+  public:
+    virtual ~ATNuggAdPredictor() = default;
+    virtual void retrievePrediction() = 0;
+    virtual void retrievePredictionWithReferrerContent(int content, int style) = 0;
+};
+
+class ATTag {
+  public:
+    static constexpr const char* kVersion = "1.8.001";
+    // Bundle information keys.
+    static constexpr const char* kSubDomainKey = "ATTagInfoSubDomain";
+    static constexpr const char* kSiteIdKey = "ATTagInfoSiteId";
+    // The collection domain suffix, appended to the sub-domain as it is
+    // (host suffix and optional port).
+    static constexpr const char* kLogDomainKey = "ATTagInfoLogDomain";
+    static constexpr const char* kDefaultLogDomain = ".xiti.com";
+    // NuggAd notifications.
+    static constexpr const char* kNuggAdRequestSuccess = "NuggAdRequestSuccess";
+    static constexpr const char* kNuggAdRequestFailure = "NuggAdRequestFailure";
+    static constexpr const char* kNuggAdRequestFirstCall = "NuggAdRequestFirstCall";
+
+    // The platform's tag, made on first use from the bundle information.
+    // Raises ATException when the sub-domain or the site is missing.
+    static std::shared_ptr<ATTag> sharedATTag(Platform& platform = Platform::current());
+
+    ATTag(Platform& platform, std::string subDomain, std::string siteId,
+          std::string logDomain = kDefaultLogDomain);
+    // Runs every queued hit first.
+    ~ATTag();
+    ATTag(const ATTag&) = delete;
+    ATTag& operator=(const ATTag&) = delete;
+
+    // Building and queuing hits.
+    void tagPage(const std::string& page);
+    void tagPage(const std::string& page, const Dictionary& dictionary);
+    void tagWithDefaultPath(const std::string& parameters, const Dictionary* otherParameters);
+    void launchRequest(const std::string& parameters);
+    // The hit that tagPage would queue now, built the same way (the visit
+    // bookkeeping moves on) but not queued.
+    std::string hitForPage(const std::string& page, const Dictionary* dictionary);
+    // "&key=value" for every non-empty text value, escaped; empty when none.
+    std::string urlParamsWithDictionary(const Dictionary& dictionary) const;
+
+    // Identity and settings.
+    std::string getUniqueId();
+    bool doNotTrack() const;
+    void setDoNotTrack(bool doNotTrack);
+    bool debug() const { return debug_; }
+    void setDebug(bool debug) { debug_ = debug; }
+    int offlineMode() const { return offlineMode_; }
+    void setOfflineMode(int mode) { offlineMode_ = mode; }
+    void setModeHttps(bool https);
+    std::string protocolUrl() const;
+    bool bgTaskEnabled() const { return bgTaskEnabled_; }
+    void setBgTaskEnabled(bool enabled) { bgTaskEnabled_ = enabled; }
+    bool isPerformingBackgroundFetch() const { return performingBackgroundFetch_; }
+    void setPerformingBackgroundFetch(bool fetching) { performingBackgroundFetch_ = fetching; }
+    static bool hashUserId(Platform& platform = Platform::current());
+    static void setHashUserId(bool hash, Platform& platform = Platform::current());
+
+    const std::string& subdomain() const { return subdomain_; }
+    const std::string& logDomain() const { return logDomain_; }
+    const std::string& siteId() const { return siteId_; }
+    const ATPhoneInformations::Parameters& phoneInfos() const { return phoneInfos_; }
+
+    // Visit bookkeeping: each segment is computed anew for every hit.
+    std::string firstLaunchFlag();
+    std::string firstLaunchDate() const;
+    std::string computeDSLU();
+    std::string computeLC();
+    std::string computeCrash();
+    bool checkFirstAppUsage() const;
+    bool isFirstLaunch() const { return isFirstLaunch_; }
+    void saveFirstLaunchDate();
+    void saveLastUseDate();
+
+    // The crash flag file, Documents/ATCrash.txt: "1" after a crash.
+    static void writeToCrashFile(const std::string& text, Platform& platform = Platform::current());
+    static std::optional<std::string> crashFileContent(Platform& platform = Platform::current());
+    // Installs handlers that mark the file on an uncaught exception or a
+    // fatal signal, then end the process.
+    static void handleCrash(Platform& platform = Platform::current());
+
+    // The offline store.
+    void loadOfflineHits();
+    void sendNow();
+    void loadOfflineHitsToOperationQueue(const std::vector<ATHit>& hits);
+    void loadOfflineHitsToOperationQueueSendNow(const std::vector<ATHit>& hits);
+    void deleteHitsOffline(int count);
+    int getNbHitsOffline();
+    std::optional<Date> getDateFromHit(int index);
+    // Stores a hit, except in offline mode 0.
+    void saveOfflineHit(const std::string& hit);
+    // A replayed row's hit was delivered or dropped (`remove`), or failed
+    // again and stays stored.
+    void settleReplayedHit(const ATHit& hit, bool remove);
+
+    // NuggAd and TV tracking.
+    void notify(unsigned kind, const Value& data, const void* source);
+    void setNuggAdSharedInstance(std::shared_ptr<ATNuggAdPredictor> predictor);
+    std::shared_ptr<ATNuggAdPredictor> nuggAdSharedInstance() const;
+    bool nuggAdRequestFirstCall() const { return nuggAdRequestFirstCall_; }
+    void setTVTUrl(const std::string& url);
+    std::string TVTUrl() const;
+    void setTVTVisitDuration(const std::string& minutes);
+    std::string TVTVisitDuration() const;
+    std::uint8_t TVTVisitOver() const { return TVTVisitOver_; }
+    void setTVTVisitOver(std::uint8_t over) { TVTVisitOver_ = over; }
+
+    // The hit queue, the debug transcript, the lock, the platform.
+    OperationQueue& operationQueue() { return *operationQueue_; }
+    void addOperation(std::shared_ptr<ATTagOperation> operation);
+    std::string output() const;
+    void appendOutput(std::string_view text);
+    std::recursive_mutex& lock() { return lock_; }
+    Platform& platform() const { return platform_; }
+    ATDbHelper& database() const { return *database_; }
+
+  private:
+    std::string composeHit(const std::string& parameters);
+    std::string parametersWithTime(const std::string& parameters,
+                                   const Dictionary* otherParameters) const;
+    // "hl": the local time of day; "&na=": the time of queuing.
+    std::string timeSegment() const;
+    std::string sendTimeSegment() const;
+    void sendHitsOffline(bool sendNow);
+    void loadOfflineHitsToQueue(const std::vector<ATHit>& hits, bool sendNow);
+    static std::filesystem::path crashFile(Platform& platform);
+
+    Platform& platform_;
+    const std::shared_ptr<ATDbHelper> database_;
+    std::string subdomain_;
+    std::string logDomain_;
+    std::string siteId_;
+    ATPhoneInformations::Parameters phoneInfos_;
+    std::string phoneInfoSegment_;  // phoneInfos_ as they end every hit
+    const std::shared_ptr<ATTagClassSettings> classSettings_;
+    std::atomic<int> offlineMode_{0};
+    std::atomic<bool> debug_{false};
+    std::atomic<bool> bgTaskEnabled_{true};
+    std::atomic<bool> performingBackgroundFetch_{false};
+    std::atomic<bool> nuggAdRequestFirstCall_{false};
+    std::atomic<std::uint8_t> TVTVisitOver_{0};
+
+    std::recursive_mutex lock_;
+    mutable std::mutex stateMutex_;  // everything below
+    std::string protocolUrl_ = "http";
+    std::string uniqueId_;
+    bool isFirstLaunch_ = false;
+    bool launchCountIncremented_ = false;
+    bool crashChecked_ = false;
+    unsigned sentCount_ = 0;
+    unsigned hitCount_ = 0;
+    std::optional<Date> oldLastUseDate_;
+    std::int64_t oldLaunchCount_ = 0;
+    std::string output_;
+    std::shared_ptr<ATNuggAdPredictor> nuggAdSharedInstance_;
+    std::string TVTVisitDuration_;
+    std::string TVTUrl_;
+
+    std::mutex replayMutex_;
+    std::set<std::string> replaying_;  // texts of stored rows handed to the queue
+
+    // Last, so it is emptied first: queued hits still use the tag.
+    std::unique_ptr<OperationQueue> operationQueue_;
+};
+
+}  // namespace ulvo

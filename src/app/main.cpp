@@ -1,0 +1,142 @@
+// The process entry: `ulvo` opens the desktop window; `ulvo --headless` runs
+// the whole application on the headless platform, driven by commands on
+// stdin, one JSON answer per line on stdout.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessDriver.h"
+#include "app/WZAppDelegate.h"
+#include "base/Json.h"
+#include "platform/Log.h"
+#include "platform/RecordingHttpClient.h"
+#include "platform/headless/HeadlessMainQueue.h"
+#include "platform/linux/CurlHttpClient.h"
+#include "platform/linux/SignalCrashReporter.h"
+
+#ifdef ULVO_HAVE_DESKTOP
+#include "platform/gtk/DesktopShell.h"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ulvo [--headless] [--home DIR] [--info-plist PATH]\n"
+    "            [--screenshot PATH] [--quit-after SECONDS] [--help]\n"
+    "\n"
+    "  Opens the Ulvo window (GTK). With --headless, runs the app without a\n"
+    "  window: it launches, prints what the screen shows as one JSON line, then\n"
+    "  reads one command per line on stdin and answers each with one JSON line\n"
+    "  (see README.md, \"ulvo --headless\"). The app ends at `quit`, `terminate`\n"
+    "  or the end of input.\n"
+    "\n"
+    "  --home DIR          the app home (default $XDG_DATA_HOME/ulvo)\n"
+    "  --info-plist PATH   the bundle information (default resources/Info.plist)\n"
+    "  --screenshot PATH   desktop: save a PNG of the window once the home page loaded\n"
+    "  --quit-after SECS   desktop: quit after this many seconds\n";
+
+struct Options {
+    bool headless = false;
+    std::string home;
+    std::string infoPlist;
+    std::string screenshot;
+    std::optional<double> quitAfter;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "ulvo: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+int runHeadless(const Options& options) {
+    using namespace ulvo;
+    auto info = BundleInfo::load(BundleInfo::locate(options.infoPlist));
+    if (!info.hasValue()) {
+        std::fprintf(stderr, "ulvo: cannot read the bundle information: %s\n",
+                     info.error().message.c_str());
+        return 1;
+    }
+    const AppHome home = options.home.empty() ? AppHome::defaultHome() : AppHome(options.home);
+    // A fake clock that starts now: time moves only with `advance`, so a run
+    // is repeatable; the network still answers in real time.
+    auto clock = std::make_shared<FakeClock>(SystemClock().now());
+    auto mainQueue = std::make_shared<HeadlessMainQueue>(clock);
+    auto http = std::make_shared<RecordingHttpClient>(std::make_shared<CurlHttpClient>());
+    auto platform = std::make_shared<Platform>(
+        home, std::make_shared<const BundleInfo>(std::move(info).value()), clock, mainQueue, http);
+    platform->setCrashReporting(std::make_shared<SignalCrashReporter>(home.caches() / "crashes"));
+    ScopedPlatform scope(platform);
+
+    int status = 0;
+    {
+        auto app = WZAppDelegate::create(*platform);
+        HeadlessDriver driver(*platform, *mainQueue, *http, app);
+        std::cout << json::encode(driver.launch()) << std::endl;
+        std::string line;
+        while (!driver.hasQuit() && std::getline(std::cin, line)) {
+            const Value answer = driver.execute(line);
+            std::cout << json::encode(answer) << std::endl;
+            if (answer["ok"] == Value(false)) status = 1;
+        }
+    }
+    platform->defaults().synchronize();
+    return status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const auto value = [&](const char* name) -> std::string {
+            if (i + 1 >= words.size()) throw std::invalid_argument(std::string(name) + " needs a value");
+            return words[++i];
+        };
+        try {
+            if (word == "--help" || word == "-h") {
+                std::fputs(kUsage, stdout);
+                return 0;
+            } else if (word == "--headless") {
+                options.headless = true;
+            } else if (word == "--home") {
+                options.home = value("--home");
+            } else if (word == "--info-plist") {
+                options.infoPlist = value("--info-plist");
+            } else if (word == "--screenshot") {
+                options.screenshot = value("--screenshot");
+            } else if (word == "--quit-after") {
+                options.quitAfter = std::stod(value("--quit-after"));
+            } else {
+                return usageError("unknown option " + word);
+            }
+        } catch (const std::exception& e) {
+            return usageError(e.what());
+        }
+    }
+    if (options.headless) return runHeadless(options);
+#ifdef ULVO_HAVE_DESKTOP
+    if (!ulvo::desktopDisplayAvailable()) {
+        std::fprintf(stderr,
+                     "ulvo: no display to open a window on (DISPLAY/WAYLAND_DISPLAY unset); "
+                     "run `ulvo --headless` instead\n");
+        return 1;
+    }
+    ulvo::DesktopOptions desktop;
+    desktop.home = options.home.empty() ? ulvo::AppHome::defaultHome().root() : options.home;
+    desktop.infoPlist = ulvo::BundleInfo::locate(options.infoPlist);
+    if (!options.screenshot.empty()) desktop.screenshot = options.screenshot;
+    desktop.quitAfterSeconds = options.quitAfter;
+    return ulvo::runDesktopShell(argc, argv, desktop, [](ulvo::Platform& platform) {
+        return std::static_pointer_cast<ulvo::ApplicationDelegate>(
+            ulvo::WZAppDelegate::create(platform));
+    });
+#else
+    std::fprintf(stderr, "ulvo: this build has no desktop shell; run `ulvo --headless`\n");
+    return 1;
+#endif
+}
