@@ -1,11 +1,15 @@
 #include "weather/WZFavoriteViewController.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "base/Json.h"
 #include "base/Plist.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "tracking/WZTrackingManager.h"
+#include "weather/WZWeatherWebViewController.h"
 
 namespace ulvo {
 
@@ -58,6 +62,7 @@ void WZFavoriteViewController::loadFavorites() {
                         path.string(), aside ? aside->string() : std::string("(could not move)"));
         }
     }
+    fileStamp_ = currentFileStamp();
     makeHash();
 }
 
@@ -75,16 +80,28 @@ bool WZFavoriteViewController::saveFavorites() {
         Log::format("failed to save favorites {}", Value(favorites_).description());
         return false;
     }
+    fileStamp_ = currentFileStamp();
     return true;
+}
+
+std::optional<WZFavoriteViewController::FileStamp> WZFavoriteViewController::currentFileStamp()
+    const {
+    struct stat status {};
+    if (::stat(favoritesPath().c_str(), &status) != 0) return std::nullopt;
+    return FileStamp{
+        static_cast<std::uintmax_t>(status.st_dev), static_cast<std::uintmax_t>(status.st_ino),
+        static_cast<std::uintmax_t>(status.st_size),
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 void WZFavoriteViewController::makeHash() {
     favoriteHash_.clear();
-    for (const Value& record : favorites_) {
-        const std::string* url = record["url"].asString();
-        if (!url || favoriteHash_.count(*url)) continue;
-        const auto first = std::find(favorites_.begin(), favorites_.end(), record);
-        favoriteHash_.emplace(*url, static_cast<std::size_t>(first - favorites_.begin()));
+    // The first record equal to a record is the first with its "url": an
+    // equal record earlier in the list would have put the "url" in already.
+    for (std::size_t position = 0; position < favorites_.size(); ++position) {
+        if (const std::string* url = favorites_[position]["url"].asString()) {
+            favoriteHash_.emplace(*url, position);
+        }
     }
 }
 
@@ -116,6 +133,13 @@ void WZFavoriteViewController::removeFavorite(const Value& record) {
     makeHash();
 }
 
+void WZFavoriteViewController::removeFavoriteAt(std::size_t index) {
+    if (index >= favorites_.size()) return;
+    favorites_.erase(favorites_.begin() + static_cast<std::ptrdiff_t>(index));
+    saveFavorites();
+    makeHash();
+}
+
 void WZFavoriteViewController::moveFavorite(std::size_t from, std::size_t to) {
     if (from == to || from >= favorites_.size() || to >= favorites_.size()) return;
     Value record = favorites_[from];
@@ -135,6 +159,118 @@ Value WZFavoriteViewController::recordForPage(const std::optional<std::string>& 
     }
     if (title.empty()) title = kDefaultTitle;
     return Value::dict({{"title", title}, {"url", url}});
+}
+
+void WZFavoriteViewController::reloadData() {
+    if (favTableView_) favTableView_->reloadData();
+}
+
+void WZFavoriteViewController::viewDidLoad() {
+    WZViewController::viewDidLoad();
+    const auto self = std::static_pointer_cast<WZFavoriteViewController>(shared_from_this());
+    favTableView_ = std::make_shared<TableView>(Rect{{0, 0}, view()->bounds().size});
+    favTableView_->setResizesWithPage(true);
+    favTableView_->registerNib(
+        {"UITableViewCell", [] { return std::make_shared<TableViewCell>(); }}, kCellIdentifier);
+    favTableView_->setDataSource(std::weak_ptr<TableViewDataSource>(self));
+    favTableView_->setDelegate(std::weak_ptr<TableViewDelegate>(self));
+    favTableView_->reloadData();
+    WZTrackingManager::defaultManager(platform_)->trackEventWithName(
+        kWZTrackingManagerOpenFavouritesEvent, Value::dict({{"contentType", "webpage"}}));
+}
+
+void WZFavoriteViewController::viewWillAppear(bool animated) {
+    WZViewController::viewWillAppear(animated);
+    if (currentFileStamp() == fileStamp_) return;
+    loadFavorites();
+    reloadData();
+}
+
+std::vector<std::shared_ptr<BarButtonItem>> WZFavoriteViewController::createNavigationBarItems() {
+    return {editButtonItem(false)};
+}
+
+std::shared_ptr<BarButtonItem> WZFavoriteViewController::editButtonItem(bool editing) {
+    const std::weak_ptr<WZFavoriteViewController> weak = weakSelf<WZFavoriteViewController>();
+    return BarButtonItem::withTitle(editing ? kDoneTitle : kEditTitle, [weak] {
+        if (const auto self = weak.lock()) self->editFavorites();
+    });
+}
+
+void WZFavoriteViewController::editFavorites() {
+    if (!favTableView_) return;
+    const bool editing = !favTableView_->isEditing();
+    favTableView_->setEditing(editing, true);
+    navigationItem().setRightBarButtonItems({editButtonItem(editing)});
+}
+
+const Value* WZFavoriteViewController::recordAt(const IndexPath& indexPath) const {
+    if (indexPath.section != 0 || indexPath.row < 0 ||
+        static_cast<std::size_t>(indexPath.row) >= favorites_.size()) {
+        return nullptr;
+    }
+    return &favorites_[static_cast<std::size_t>(indexPath.row)];
+}
+
+int WZFavoriteViewController::numberOfRowsInSection(TableView& /*tableView*/, int /*section*/) {
+    return static_cast<int>(favorites_.size());
+}
+
+std::shared_ptr<TableViewCell> WZFavoriteViewController::cellForRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath) {
+    auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
+    const Value* record = recordAt(indexPath);
+    if (!cell || !record) return cell;
+    cell->textLabel().setFont(Font::boldSystemFont(kTitleFontSize));
+    cell->textLabel().setText((*record)["title"].stringOr(""));
+    return cell;
+}
+
+bool WZFavoriteViewController::canEditRowAtIndexPath(TableView& /*tableView*/,
+                                                     const IndexPath& /*indexPath*/) {
+    return true;
+}
+
+void WZFavoriteViewController::commitEditingStyle(TableView& tableView,
+                                                  TableViewCellEditingStyle style,
+                                                  const IndexPath& indexPath) {
+    if (style != TableViewCellEditingStyle::Delete || !recordAt(indexPath)) return;
+    // The row's own record goes, not the last one with its address: a list
+    // with a repeated or missing "url" would otherwise lose another row (or
+    // none) while this one disappears from the screen.
+    removeFavoriteAt(static_cast<std::size_t>(indexPath.row));
+    tableView.deleteRowsAtIndexPaths({indexPath}, TableViewRowAnimation::Fade);
+}
+
+bool WZFavoriteViewController::canMoveRowAtIndexPath(TableView& /*tableView*/,
+                                                     const IndexPath& /*indexPath*/) {
+    return true;
+}
+
+void WZFavoriteViewController::moveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& from,
+                                                  const IndexPath& to) {
+    moveFavorite(static_cast<std::size_t>(from.row), static_cast<std::size_t>(to.row));
+}
+
+void WZFavoriteViewController::didSelectRowAtIndexPath(TableView& tableView,
+                                                       const IndexPath& indexPath) {
+    tableView.deselectRowAtIndexPath(indexPath, true);
+    const Value* record = recordAt(indexPath);
+    const std::string* url = record ? (*record)["url"].asString() : nullptr;
+    if (!url) return;  // no address to open
+    if (!wzWeatherViewController_) {
+        wzWeatherViewController_ = std::make_shared<WZWeatherWebViewController>(
+            platform_.idiom() == UserInterfaceIdiom::Pad ? WZWeatherWebViewController::kTabletNib
+                                                         : WZWeatherWebViewController::kPhoneNib,
+            platform_);
+    }
+    wzWeatherViewController_->setWebURL(*url);
+    // A page built for an earlier selection shows this one.
+    if (wzWeatherViewController_->isViewLoaded()) wzWeatherViewController_->refresh();
+    navigationItem().setBackButtonTitle(kBackButtonTitle);
+    if (const auto navigation = navigationController()) {
+        navigation->pushViewController(wzWeatherViewController_, true);
+    }
 }
 
 }  // namespace ulvo

@@ -26,7 +26,10 @@ class WZViewController : public ViewController {
 
     const std::shared_ptr<Button>& menuButton() const { return menuButton_; }
     const std::shared_ptr<Button>& favoriteButton() const { return favoriteButton_; }
-    void setFavoriteButton(std::shared_ptr<Button> button) { favoriteButton_ = std::move(button); }
+    // The favourite star, when the screen layout has one.
+    virtual void setFavoriteButton(std::shared_ptr<Button> button) {
+        favoriteButton_ = std::move(button);
+    }
 
     // The side-menu container around this page's navigation controller.
     std::shared_ptr<SideMenuContainer> sideMenuContainer() const;

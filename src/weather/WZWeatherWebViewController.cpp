@@ -6,6 +6,7 @@
 #include "platform/ui/ShareSheet.h"
 #include "tracking/WZTrackingManager.h"
 #include "tracking/WebViewGlimr.h"
+#include "weather/WZFavoriteViewController.h"
 #include "weather/WZPageWebView.h"
 #include "weather/WZPopupWebViewController.h"
 #include "weather/WZSharedManager.h"
@@ -96,6 +97,8 @@ void WZWeatherWebViewController::viewDidLoad() {
 
 void WZWeatherWebViewController::viewWillAppear(bool animated) {
     WZViewController::viewWillAppear(animated);
+    // The page may have been added or removed elsewhere meanwhile.
+    if (favoriteButton() && webView_) updateFavoriteButton();
     if (pullToRefresh_ || !webView_) return;
     const std::weak_ptr<WZWeatherWebViewController> weak = weakSelf<WZWeatherWebViewController>();
     pullToRefresh_ = installPullToRefresh(platform_, webView_->scrollView(), [weak] {
@@ -191,6 +194,7 @@ void WZWeatherWebViewController::didFinishNavigation(WebView& webView) {
         tracking->trackEventWithName(kWZTrackingManagerOpenWeatherForecastEvent,
                                      Value::dict({{"contentType", "web"}, {"cityName", result}}));
     });
+    if (favoriteButton()) updateFavoriteButton();
 }
 
 void WZWeatherWebViewController::didFailNavigation(WebView& /*webView*/, const Error& error) {
@@ -253,6 +257,65 @@ void WZWeatherWebViewController::locationUpdate(const LocationFix& location) {
 
 void WZWeatherWebViewController::locationError(const Error& error) {
     Log::format("LocationError {}", error.describe());
+}
+
+void WZWeatherWebViewController::setFavoriteDict(
+    std::function<void(WZWeatherWebViewController&)> then) {
+    const std::weak_ptr<WZWeatherWebViewController> weak = weakSelf<WZWeatherWebViewController>();
+    auto build = [weak, then = std::move(then)](const std::optional<std::string>& subheader) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->favDict_ = WZFavoriteViewController::recordForPage(subheader, self->webURL_);
+        if (then) then(*self);
+    };
+    if (!webView_) {
+        build(std::nullopt);
+        return;
+    }
+    webView_->evaluateJavaScript(
+        kSubheaderScript,
+        [build = std::move(build)](const Value& result, const std::optional<Error>&) {
+            const std::string* text = result.asString();
+            build(text ? std::optional<std::string>(*text) : std::nullopt);
+        });
+}
+
+void WZWeatherWebViewController::updateFavoriteButton() {
+    // The store is asked once the record is built: the script answers later.
+    setFavoriteDict([](WZWeatherWebViewController& self) {
+        const auto& button = self.favoriteButton();
+        if (!button) return;
+        const bool known = WZFavoriteViewController::sharedWZFavoriteManager(self.platform_)
+                               ->isFavorite(self.favDict_);
+        button->setImageName(known ? kFavoriteActiveImage : kFavoriteImage);
+    });
+}
+
+void WZWeatherWebViewController::toggleFavorite() {
+    setFavoriteDict([](WZWeatherWebViewController& self) {
+        const auto store = WZFavoriteViewController::sharedWZFavoriteManager(self.platform_);
+        const bool known = store->isFavorite(self.favDict_);
+        if (known) {
+            store->removeFavorite(self.favDict_);
+        } else {
+            store->addFavorite(self.favDict_);
+        }
+        if (const auto& button = self.favoriteButton()) {
+            button->setImageName(known ? kFavoriteImage : kFavoriteActiveImage);
+        }
+    });
+}
+
+void WZWeatherWebViewController::setFavoriteButton(std::shared_ptr<Button> button) {
+    if (button) {
+        const std::weak_ptr<WZWeatherWebViewController> weak =
+            weakSelf<WZWeatherWebViewController>();
+        button->setAction([weak] {
+            if (const auto self = weak.lock()) self->toggleFavorite();
+        });
+    }
+    WZViewController::setFavoriteButton(std::move(button));
+    if (favoriteButton() && webView_) updateFavoriteButton();
 }
 
 void WZWeatherWebViewController::captureScreen() {

@@ -5,6 +5,7 @@
 // into the forecast for the device's position, and sharing. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ class WZWeatherWebViewController : public WZViewController,
     static constexpr const char* kTabletNib = "WZWeatherWebViewController_iPad";
     static constexpr const char* kSiteLogoImage = "site_logo";
     static constexpr const char* kShareImage = "share";
+    static constexpr const char* kFavoriteImage = "FavoriteStar.png";
+    static constexpr const char* kFavoriteActiveImage = "FavoriteStarACTIVE.png";
     static constexpr double kProgressBarHeight = 2.0;
     static constexpr double kProgressHideDelay = 0.5;
     // Removes target="_blank" so such links navigate in place, through the policy.
@@ -74,10 +77,17 @@ class WZWeatherWebViewController : public WZViewController,
     void locationUpdate(const LocationFix& location) override;
     void locationError(const Error& error) override;
 
-    // The favourite record and star; the favourites store fills them in.
-    virtual void setFavoriteDict() {}
-    virtual void updateFavoriteButton() {}
-    virtual void toggleFavorite() {}
+    // The favourite record of the page: its subheader's place name and
+    // webURL, built when the page's script answers; `then` runs after that
+    // (not when the page is gone by then).
+    void setFavoriteDict(std::function<void(WZWeatherWebViewController&)> then = {});
+    // The star shows whether the shared favourites store knows the page.
+    void updateFavoriteButton();
+    // Adds the page to the shared favourites store, or removes it.
+    void toggleFavorite();
+    // The star, supplied by the screen layout when it has one: a tap
+    // toggles the page's favourite.
+    void setFavoriteButton(std::shared_ptr<Button> button) override;
 
     // Sharing: a screenshot and the page address through the share sheet.
     void shareSomething();

@@ -130,5 +130,73 @@ TEST(TableView, RecordShowsTheVisibleRows) {
     EXPECT_EQ(record["rows"][1u]["selected"], Value(true));
 }
 
+// Named rows the user may delete and move, except those named "fixed";
+// `keepDeleted` plays a data source that forgets to drop the row.
+class EditableRows : public TableViewDataSource {
+  public:
+    int numberOfRowsInSection(TableView&, int) override { return static_cast<int>(names.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table,
+                                                         const IndexPath& indexPath) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("Cell");
+        cell->textLabel().setText(names[static_cast<std::size_t>(indexPath.row)]);
+        return cell;
+    }
+    bool canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) override {
+        return names[static_cast<std::size_t>(indexPath.row)] != "fixed";
+    }
+    bool canMoveRowAtIndexPath(TableView& table, const IndexPath& indexPath) override {
+        return canEditRowAtIndexPath(table, indexPath);
+    }
+    void commitEditingStyle(TableView& table, TableViewCellEditingStyle,
+                            const IndexPath& indexPath) override {
+        if (!keepDeleted) names.erase(names.begin() + indexPath.row);
+        table.deleteRowsAtIndexPaths({indexPath}, TableViewRowAnimation::Fade);
+    }
+    void moveRowAtIndexPath(TableView&, const IndexPath& from, const IndexPath& to) override {
+        const std::string name = names[static_cast<std::size_t>(from.row)];
+        names.erase(names.begin() + from.row);
+        names.insert(names.begin() + to.row, name);
+    }
+
+    std::vector<std::string> names{"a", "fixed", "b", "c"};
+    bool keepDeleted = false;
+};
+
+TEST(TableView, UserDeletesAndMovesOnlyWhatTheDataSourceAllows) {
+    auto rows = std::make_shared<EditableRows>();
+    TableView table(Rect{{0, 0}, {320, 500}});
+    table.registerNib({"Cell", [] { return std::make_shared<TableViewCell>(); }}, "Cell");
+    table.setDataSource(rows);
+    table.reloadData();
+    const auto shown = [&table] {
+        std::vector<std::string> texts;
+        for (const auto& indexPath : table.indexPathsForVisibleRows())
+            texts.push_back(table.cellForRowAtIndexPath(indexPath)->textLabel().text());
+        return texts;
+    };
+
+    EXPECT_FALSE(table.deleteRowByUser({0, 1}));  // "fixed"
+    EXPECT_FALSE(table.deleteRowByUser({0, 7}));
+    table.selectRowByUser({0, 3});
+    EXPECT_TRUE(table.deleteRowByUser({0, 0}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"fixed", "b", "c"}));
+    EXPECT_EQ(table.indexPathForSelectedRow(), (IndexPath{0, 2}));  // "c" stays selected
+
+    EXPECT_FALSE(table.moveRowByUser({0, 2}, {0, 1}));  // not in editing mode
+    table.setEditing(true, true);
+    EXPECT_FALSE(table.moveRowByUser({0, 0}, {0, 2}));  // "fixed"
+    EXPECT_FALSE(table.moveRowByUser({0, 2}, {0, 3}));  // past the last place
+    EXPECT_TRUE(table.moveRowByUser({0, 2}, {0, 0}));
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"c", "fixed", "b"}));
+    EXPECT_EQ(shown(), rows->names);
+    EXPECT_EQ(table.indexPathForSelectedRow(), (IndexPath{0, 0}));
+    EXPECT_EQ(recordTableView(table)["editing"], Value(true));
+
+    rows->keepDeleted = true;  // the table follows the data source, not the request
+    EXPECT_TRUE(table.deleteRowByUser({0, 2}));
+    EXPECT_EQ(table.numberOfRowsInSection(0), 3);
+    EXPECT_EQ(shown(), rows->names);
+}
+
 }  // namespace
 }  // namespace ulvo

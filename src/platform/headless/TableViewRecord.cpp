@@ -25,6 +25,7 @@ Value recordTableView(const TableView& tableView) {
         {"refreshing", tableView.refreshControl() && tableView.refreshControl()->isRefreshing()},
         {"rows", Value(std::move(rows))},
     };
+    if (tableView.isEditing()) record.emplace("editing", true);
     if (const auto selected = tableView.indexPathForSelectedRow()) {
         record.emplace("selected", Value::list({selected->section, selected->row}));
     }

@@ -3,6 +3,7 @@
 // of rows, and whether pull-to-refresh is animating.
 //
 //   {"rowCount": 20, "refreshing": false, "selected": [0, 3] (when any),
+//    "editing": true (when in editing mode),
 //    "rows": [{"section": 0, "row": 0, "text": "...", "detailText": "...",
 //              "image": "placeholder", "selected": false}, ...]}
 #pragma once

@@ -7,6 +7,10 @@
 
 namespace ulvo {
 
+// Opening this URL shows the application's own page of the system settings
+// (on the desktop: the application's settings).
+inline constexpr const char* kApplicationSettingsURL = "app-settings:";
+
 class ApplicationServices {
   public:
     virtual ~ApplicationServices() = default;

@@ -169,4 +169,83 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
     if (const auto cell = cellForRowAtIndexPath(indexPath)) cell->setSelected(false);
 }
 
+void TableView::relayoutAllRows() {
+    for (const auto& [indexPath, cell] : visible_)
+        recycle(cell);
+    visible_.clear();
+    contentOffset_ =
+        std::clamp(contentOffset_, 0.0, std::max(0.0, contentHeight() - frame_.size.height));
+    layoutVisibleRows();
+}
+
+void TableView::setEditing(bool editing, bool /*animated*/) {
+    editing_ = editing;
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
+                                       TableViewRowAnimation animation) {
+    lastRowAnimation_ = animation;
+    std::vector<IndexPath> doomed;
+    for (const auto& indexPath : indexPaths) {
+        if (isValid(indexPath)) doomed.push_back(indexPath);
+    }
+    // From the bottom up, so the positions still to take out stay right.
+    std::sort(doomed.rbegin(), doomed.rend());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (const auto& indexPath : doomed) {
+        auto& heights = rowHeights_[static_cast<std::size_t>(indexPath.section)];
+        heights.erase(heights.begin() + indexPath.row);
+        if (selected_ && selected_->section == indexPath.section) {
+            if (selected_->row == indexPath.row) {
+                selected_.reset();
+            } else if (selected_->row > indexPath.row) {
+                --selected_->row;
+            }
+        }
+    }
+    const auto dataSource = dataSource_.lock();
+    bool consistent = static_cast<bool>(dataSource);
+    for (int section = 0; consistent && section < numberOfSections(); ++section) {
+        consistent =
+            dataSource->numberOfRowsInSection(*this, section) == numberOfRowsInSection(section);
+    }
+    if (!consistent) {
+        reloadData();
+        return;
+    }
+    relayoutAllRows();
+}
+
+bool TableView::deleteRowByUser(const IndexPath& indexPath) {
+    const auto dataSource = dataSource_.lock();
+    if (!dataSource || !isValid(indexPath)) return false;
+    if (!dataSource->canEditRowAtIndexPath(*this, indexPath)) return false;
+    const auto delegate = delegate_.lock();
+    const auto style = delegate ? delegate->editingStyleForRowAtIndexPath(*this, indexPath)
+                                : TableViewCellEditingStyle::Delete;
+    if (style != TableViewCellEditingStyle::Delete) return false;
+    dataSource->commitEditingStyle(*this, style, indexPath);
+    return true;
+}
+
+bool TableView::moveRowByUser(const IndexPath& from, const IndexPath& to) {
+    const auto dataSource = dataSource_.lock();
+    if (!dataSource || !editing_ || !isValid(from)) return false;
+    if (to.section < 0 || to.section >= numberOfSections() || to.row < 0) return false;
+    // Within its own section a row can go as far as the last place.
+    const int places = numberOfRowsInSection(to.section) - (to.section == from.section ? 1 : 0);
+    if (to.row > places) return false;
+    if (!dataSource->canMoveRowAtIndexPath(*this, from)) return false;
+
+    auto& source = rowHeights_[static_cast<std::size_t>(from.section)];
+    const double height = source[static_cast<std::size_t>(from.row)];
+    source.erase(source.begin() + from.row);
+    auto& target = rowHeights_[static_cast<std::size_t>(to.section)];
+    target.insert(target.begin() + to.row, height);
+    if (selected_ == from) selected_ = to;
+    dataSource->moveRowAtIndexPath(*this, from, to);
+    relayoutAllRows();
+    return true;
+}
+
 }  // namespace ulvo

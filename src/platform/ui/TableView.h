@@ -2,7 +2,9 @@
 // to a delegate, as the platform's table view does. Only the rows inside the
 // visible area have cells; cells that scroll out go back to a pool per reuse
 // identifier and come out again for the rows that scroll in. A refresh
-// control may be attached for pull-to-refresh. Main thread only.
+// control may be attached for pull-to-refresh. Rows the data source lets
+// edit can be deleted by the user, and in editing mode moved. Main thread
+// only.
 #pragma once
 
 #include <functional>
@@ -20,6 +22,12 @@ namespace ulvo {
 
 class TableView;
 
+// The control a row shows in editing mode.
+enum class TableViewCellEditingStyle { None, Delete, Insert };
+
+// How rows leave the table.
+enum class TableViewRowAnimation { None, Fade, Automatic };
+
 struct IndexPath {
     int section = 0;
     int row = 0;
@@ -35,6 +43,22 @@ class TableViewDataSource {
     // A cell for the row, usually from tableView.dequeueReusableCellWithIdentifier.
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView,
                                                                  const IndexPath& indexPath) = 0;
+
+    // Editing: which rows the user may delete (or insert at) and move.
+    virtual bool canEditRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+        return false;
+    }
+    // The user confirmed the row's editing control; the data source changes
+    // its rows and tells the table (deleteRowsAtIndexPaths).
+    virtual void commitEditingStyle(TableView& /*tableView*/, TableViewCellEditingStyle /*style*/,
+                                    const IndexPath& /*indexPath*/) {}
+    virtual bool canMoveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+        return false;
+    }
+    // The user dropped a row at another place; the table shows it there
+    // already and the data source follows.
+    virtual void moveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*from*/,
+                                    const IndexPath& /*to*/) {}
 };
 
 // Row heights and what the user does with the rows.
@@ -51,6 +75,11 @@ class TableViewDelegate {
     // The user's selection of another row took the selection from this one.
     virtual void didDeselectRowAtIndexPath(TableView& /*tableView*/,
                                            const IndexPath& /*indexPath*/) {}
+    // The control of an editable row.
+    virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(
+        TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+        return TableViewCellEditingStyle::Delete;
+    }
 };
 
 // A cell layout with a name, registered with a table under a reuse
@@ -135,6 +164,23 @@ class TableView {
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     bool lastDeselectionWasAnimated() const { return lastDeselectAnimated_; }
 
+    // Editing mode: rows show their editing controls and may be moved.
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated);
+    // Takes out rows the data source has already dropped; the rows below
+    // move up. A count that then differs from the data source's reloads.
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
+                                TableViewRowAnimation animation);
+    std::optional<TableViewRowAnimation> lastRowAnimation() const { return lastRowAnimation_; }
+
+    // The user deletes a row (a swipe, or its delete control in editing
+    // mode): only a row the data source lets edit, with the delete style.
+    // Returns whether the data source was asked to commit.
+    bool deleteRowByUser(const IndexPath& indexPath);
+    // The user drags a row to another place: in editing mode, a movable row
+    // to a place that exists. Returns whether the data source was told.
+    bool moveRowByUser(const IndexPath& from, const IndexPath& to);
+
     // Pull-to-refresh.
     const std::shared_ptr<RefreshControl>& refreshControl() const { return refreshControl_; }
     void setRefreshControl(std::shared_ptr<RefreshControl> control) {
@@ -146,6 +192,8 @@ class TableView {
     // Recycles the cells of rows no longer visible and asks for the new ones.
     void layoutVisibleRows();
     void recycle(const std::shared_ptr<TableViewCell>& cell);
+    // Recycles every visible cell and asks for them again (rows moved).
+    void relayoutAllRows();
 
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> delegate_;
@@ -168,6 +216,8 @@ class TableView {
     double contentOffset_ = 0;
     std::optional<IndexPath> selected_;
     bool lastDeselectAnimated_ = false;
+    bool editing_ = false;
+    std::optional<TableViewRowAnimation> lastRowAnimation_;
     std::shared_ptr<RefreshControl> refreshControl_;
 };
 
