@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "platform/headless/HeadlessAlertPresenter.h"
-#include "weather/WZFavoriteViewController.h"
 #include "platform/headless/HeadlessLocationManager.h"
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/headless/TableViewRecord.h"
 #include "platform/ui/ShareSheet.h"
 #include "weather/NewsWebViewer.h"
+#include "weather/WZFavoriteViewController.h"
 
 namespace ulvo {
 
@@ -23,7 +23,8 @@ struct CommandError : std::runtime_error {
 std::vector<std::string> splitWords(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
+    for (std::string word; in >> word;)
+        words.push_back(word);
     return words;
 }
 
@@ -67,8 +68,8 @@ std::shared_ptr<BarButtonItem> findItem(const ViewController& page, const std::s
     for (const auto& item : items) {
         if (!item) continue;
         const auto& button = item->customView();
-        if (item->title() == name || (button && (button->imageName() == name ||
-                                                 button->title() == name))) {
+        if (item->title() == name ||
+            (button && (button->imageName() == name || button->title() == name))) {
             return item;
         }
     }
@@ -119,7 +120,8 @@ Value HeadlessDriver::execute(const std::string& line) {
         if (words[0] != "quit" && words[0] != "terminate") settle();
         Dictionary out{{"ok", Value(true)}, {"command", Value(words[0])}};
         if (const Dictionary* extra = answer.asDictionary()) {
-            for (const auto& [key, value] : *extra) out.insert_or_assign(key, value);
+            for (const auto& [key, value] : *extra)
+                out.insert_or_assign(key, value);
         }
         return Value(std::move(out));
     } catch (const std::exception& e) {
@@ -130,14 +132,16 @@ Value HeadlessDriver::execute(const std::string& line) {
 Value HeadlessDriver::run(const std::vector<std::string>& words) {
     const std::string& verb = words[0];
     std::string line;
-    for (const auto& word : words) line += (line.empty() ? "" : " ") + word;
+    for (const auto& word : words)
+        line += (line.empty() ? "" : " ") + word;
 
     if (verb == "state") return state();
     if (verb == "events") return Value::dict({{"events", Value(Array(*events_))}});
     if (verb == "requests") {
         Array requests;
         for (const auto& entry : http_.entries()) {
-            Dictionary request{{"method", Value(entry.method)}, {"url", Value(entry.url)},
+            Dictionary request{{"method", Value(entry.method)},
+                               {"url", Value(entry.url)},
                                {"status", Value(static_cast<long long>(entry.status))}};
             if (entry.failed) request.emplace("failed", true);
             requests.push_back(Value(std::move(request)));
@@ -269,7 +273,7 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
             const auto decision = webView->sendNavigationAction(action);
             mainQueue_.runUntilIdle();
             Dictionary out = *state().asDictionary();
-            out.emplace("decision", !decision                                  ? "pending"
+            out.emplace("decision", !decision                                    ? "pending"
                                     : *decision == NavigationActionPolicy::Allow ? "allow"
                                                                                  : "cancel");
             return Value(std::move(out));
@@ -278,7 +282,8 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
     }
     if (verb == "location") {
         auto* manager = dynamic_cast<HeadlessLocationManager*>(platform_.locationManager().get());
-        if (!manager || words.size() < 2) throw CommandError("location status N | fix LAT LON | error DOMAIN CODE");
+        if (!manager || words.size() < 2)
+            throw CommandError("location status N | fix LAT LON | error DOMAIN CODE");
         if (words[1] == "status") {
             manager->changeAuthorizationStatus(
                 static_cast<AuthorizationStatus>(static_cast<int>(number(words, 2, "status"))));
@@ -360,7 +365,8 @@ Value HeadlessDriver::alertState() const {
     if (!alerts || alerts->visible().empty()) return Value::null();
     const auto& alert = alerts->visible().back();
     Array buttons;
-    for (const auto& button : alert->buttons()) buttons.push_back(Value(button));
+    for (const auto& button : alert->buttons())
+        buttons.push_back(Value(button));
     return Value::dict({{"title", alert->title()},
                         {"message", alert->message()},
                         {"buttons", Value(std::move(buttons))}});
@@ -372,7 +378,8 @@ Value HeadlessDriver::pageState(const std::shared_ptr<ViewController>& page) con
     const NavigationItem& item = page->navigationItem();
     out.emplace("left", itemState(item.leftBarButtonItem()));
     Array right;
-    for (const auto& barItem : item.rightBarButtonItems()) right.push_back(itemState(barItem));
+    for (const auto& barItem : item.rightBarButtonItems())
+        right.push_back(itemState(barItem));
     out.emplace("right", Value(std::move(right)));
     if (const auto web = std::dynamic_pointer_cast<WZWeatherWebViewController>(page)) {
         out.emplace("url", web->webView() ? web->webView()->url() : std::string());

@@ -47,13 +47,15 @@ bool WZAppDelegate::didFinishLaunching() {
     customizeAppearance();
     window_->setRootViewController(revealController_);
 
-    coreLocationController_ = WZCoreLocationController::create(platform_.locationManager(), platform_);
+    coreLocationController_ =
+        WZCoreLocationController::create(platform_.locationManager(), platform_);
     coreLocationController_->setDelegate(weatherViewController_);
     coreLocationController_->requestLocation();
     weatherViewController_->setCoreLocationController(coreLocationController_);
 
     window_->makeKeyAndVisible();
-    WZSearchIndexer::indexApp(platform_.searchIndex(), platform_.bundle(), platform_.systemVersion());
+    WZSearchIndexer::indexApp(platform_.searchIndex(), platform_.bundle(),
+                              platform_.systemVersion());
     return true;
 }
 
@@ -67,8 +69,7 @@ void WZAppDelegate::setupTracking() {
     if (configuration_->isTNSEnabled()) {
         Platform* platform = &platform_;
         auto spring = std::make_shared<WZSpringTrackingAdapter>(
-            [platform] { return platform->ui().defaultUserAgent(); },
-            Platform::currentPtr());
+            [platform] { return platform->ui().defaultUserAgent(); }, Platform::currentPtr());
         spring->configureUserAgent();
         trackingManager_->addAdapter(spring);
     }
@@ -84,9 +85,9 @@ void WZAppDelegate::setupTracking() {
 void WZAppDelegate::customizeAppearance() {
     Appearance appearance;
     appearance.navigationBarTint = Color{18.0 / 255, 143.0 / 255, 204.0 / 255, 1};
-    appearance.titleText = TitleTextAttributes{
-        Color{245.0 / 255, 245.0 / 255, 245.0 / 255, 1}, Color{0, 0, 0, 0.8}, Point{0, 0},
-        "Helvetica-Bold", 22};
+    appearance.titleText =
+        TitleTextAttributes{Color{245.0 / 255, 245.0 / 255, 245.0 / 255, 1}, Color{0, 0, 0, 0.8},
+                            Point{0, 0}, "Helvetica-Bold", 22};
     appearance.statusBarStyle = StatusBarStyle::LightContent;
     window_->setAppearance(appearance);
 }
@@ -102,7 +103,7 @@ void WZAppDelegate::configurationManagerDidUpdateConfiguration(WZConfigurationMa
         trackingManager_->removeAdapterWithIdentifier(WZSpringTrackingAdapter::kAdapterIdentifier);
     }
     if (!configuration_->isXITIEnabled()) {
-        trackingManager_->removeAdapterWithIdentifier(WZXitiAdapter::kAdapterIdentifier);
+        trackingManager_->removeAdapterWithIdentifier(WZXitiAdapter::kIdentifier);
     }
     if (!configuration_->isGLIMREnabled() && glimr_) glimr_->stopCollectiong();
 }
@@ -131,16 +132,16 @@ void WZAppDelegate::didSelectMenuItem(int item, int section) {
                 break;
             case WZSharedManager::kNewsItem:
                 if (!feedsViewController_) {
-                    feedsViewController_ = std::make_shared<ArticlesListeTableViewController>(
-                        Platform::currentPtr());
+                    feedsViewController_ =
+                        std::make_shared<ArticlesListeTableViewController>(Platform::currentPtr());
                     feedsViewController_->setUserInterfaceIdiom(platform_.idiom());
-                    feedsViewController_->setViewBounds(window_ ? window_->bounds()
-                                                                : platform_.windows().mainScreenBounds());
+                    feedsViewController_->setViewBounds(
+                        window_ ? window_->bounds() : platform_.windows().mainScreenBounds());
                     Platform* platform = &platform_;
                     feedsViewController_->setArticleViewerFactory(
                         [platform](const std::string& url) -> std::shared_ptr<ViewController> {
-                            auto viewer = std::make_shared<NewsWebViewer>(NewsWebViewer::kNibName,
-                                                                          *platform);
+                            auto viewer =
+                                std::make_shared<NewsWebViewer>(NewsWebViewer::kNibName, *platform);
                             viewer->setWebURL(url);
                             viewer->setUseWebViewPopup(false);
                             return viewer;
@@ -149,7 +150,8 @@ void WZAppDelegate::didSelectMenuItem(int item, int section) {
                 feedsViewController_->setWeatherConstantsDictionary(menuEntry(item));
                 navController_->setViewControllers({feedsViewController_}, false);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     revealController_->showViewController(navController_);

@@ -23,13 +23,15 @@ void WZMenuTableViewController::viewDidLoad() {
     sharedManager_ = WZSharedManager::sharedManager(platform_);
     menuItems_.clear();
     if (const Array* entries = sharedManager_->constArray().asArray()) {
-        for (const Value& entry : *entries) menuItems_.push_back(entry["title"].stringOr(""));
+        for (const Value& entry : *entries)
+            menuItems_.push_back(entry["title"].stringOr(""));
     }
     dataArray_.push_back(menuItems_);
 
     tableView_->setDataSource(
         std::static_pointer_cast<WZMenuTableViewController>(shared_from_this()));
-    tableView_->setDelegate(std::static_pointer_cast<WZMenuTableViewController>(shared_from_this()));
+    tableView_->setDelegate(
+        std::static_pointer_cast<WZMenuTableViewController>(shared_from_this()));
     tableView_->reloadData();
 }
 
@@ -50,7 +52,7 @@ std::shared_ptr<TableViewCell> WZMenuTableViewController::cellForRowAtIndexPath(
         cell->textLabel().setHighlightedTextColor(colors::kWhite);
         cell->setSelectedBackgroundColor(Color{218.0 / 255, 218.0 / 255, 218.0 / 255, 1});
     }
-    cell->textLabel().setFont(kFontName, kFontSize);
+    cell->textLabel().setFont(Font::named(kFontName, kFontSize));
     cell->textLabel().setBackgroundColor(colors::kClear);
     cell->textLabel().setTextColor(colors::kWhite);
     const bool even = indexPath.row % 2 == 0;

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         const auto value = [&](const char* name) -> std::string {
-            if (i + 1 >= words.size()) throw std::invalid_argument(std::string(name) + " needs a value");
+            if (i + 1 >= words.size())
+                throw std::invalid_argument(std::string(name) + " needs a value");
             return words[++i];
         };
         try {

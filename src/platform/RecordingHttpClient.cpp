@@ -6,7 +6,8 @@
 namespace ulvo {
 
 RecordingHttpClient::~RecordingHttpClient() {
-    while (inFlight_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (inFlight_.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::size_t RecordingHttpClient::begin(const HttpRequest& request) {
@@ -28,11 +29,11 @@ void RecordingHttpClient::end(std::size_t index, const HttpResult& result) {
 
 void RecordingHttpClient::send(HttpRequest request, Completion completion) {
     const std::size_t index = begin(request);
-    inner_->send(std::move(request), [this, index, completion = std::move(completion)](
-                                         HttpResult result) {
-        end(index, result);
-        completion(std::move(result));
-    });
+    inner_->send(std::move(request),
+                 [this, index, completion = std::move(completion)](HttpResult result) {
+                     end(index, result);
+                     completion(std::move(result));
+                 });
 }
 
 HttpResult RecordingHttpClient::sendSynchronous(const HttpRequest& request) {

@@ -29,6 +29,7 @@ void WZTrackingManager::removeAdapterWithIdentifier(const std::string& identifie
 }
 
 void WZTrackingManager::trackEventWithName(const std::string& name, const Value& properties) {
+    if (const auto& tap = tap_.load()) tap(name, properties);
     for (const auto& adapter : adapters_.load())
         adapter->trackEventWithName(name, properties);
 }

@@ -6,6 +6,7 @@
 // not disturb it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,11 +61,18 @@ class WZTrackingManager {
     // `properties` is passed on as given (absent stays absent).
     void trackEventWithName(const std::string& name, const Value& properties = {});
 
+    // A diagnostic tap that sees every event before the adapters (the
+    // headless driver reports what was tracked). Not an adapter: it is not
+    // in the list and cannot be removed by identifier.
+    using EventTap = std::function<void(const std::string& name, const Value& properties)>;
+    void setEventTap(EventTap tap) { tap_.store(std::move(tap)); }
+
     // The current snapshot; valid as long as the manager.
     const AdapterList& adapters() const { return adapters_.load(); }
 
   private:
     PublishedValue<AdapterList> adapters_{AdapterList{}};
+    PublishedValue<EventTap> tap_{EventTap{}};
 };
 
 }  // namespace ulvo

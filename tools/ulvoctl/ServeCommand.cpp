@@ -1,4 +1,7 @@
 // ulvoctl serve config: the development configuration server.
+#include <httplib.h>
+
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 
@@ -6,6 +9,7 @@
 #include "Commands.h"
 #include "StaticFileServer.h"
 #include "platform/BundleInfo.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 namespace ulvo::tool {
@@ -18,11 +22,44 @@ void stopOnSignal(int) {
     if (runningServer) runningServer->stop();
 }
 
-int serveFolder(const std::filesystem::path& root, int port, const char* what) {
+// The demo site's answers that are not files: the forecast for a position
+// and the news feed at the news site's path.
+void addDemoRoutes(StaticFileServer& server, const std::filesystem::path& demo) {
+    server.route("/search/gps/", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string position = request.get_param_value("q");
+        std::string escaped;
+        for (const char c : position) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ',' || c == '-') {
+                escaped += c;
+            }
+        }
+        response.set_content(
+            "<!DOCTYPE html><html lang=\"nb\"><head><meta charset=\"utf-8\">"
+            "<title>Værvarsel for posisjonen</title><link rel=\"stylesheet\" href=\"/style.css\">"
+            "</head><body><header><h1 id=\"subheader\">Værvarsel - Posisjon " +
+                escaped +
+                "</h1></header><main><p class=\"now\">Nå: 2° klarvær</p>"
+                "<p><a href=\"/\">Oslo</a></p></main></body></html>",
+            "text/html; charset=utf-8");
+    });
+    const auto feed = demo / "feed.xml";
+    server.route("/rss/create.php", [feed](const httplib::Request&, httplib::Response& response) {
+        const auto bytes = files::read(feed);
+        if (!bytes.hasValue()) {
+            response.status = 500;
+            return;
+        }
+        response.set_content(bytes.value(), "application/rss+xml; charset=utf-8");
+    });
+}
+
+int serveFolder(const std::filesystem::path& root, int port, const char* what,
+                const std::function<void(StaticFileServer&)>& routes = {}) {
     if (!std::filesystem::is_directory(root)) {
         throw CommandError("no such folder: " + root.string());
     }
     StaticFileServer server(root, [](const std::string& line) { Log::write(line); });
+    if (routes) routes(server);
     const int bound = server.bind(port);
     if (bound <= 0) throw CommandError("cannot listen on 127.0.0.1:" + std::to_string(port));
     std::printf("%s server: http://127.0.0.1:%d/ serving %s\n", what, bound, root.string().c_str());
@@ -52,11 +89,17 @@ int parsePort(const std::optional<std::string>& text, int fallback) {
 int runServe(const std::vector<std::string>& words) {
     const Arguments arguments(words, {"--home", "--info-plist", "--root", "--port"});
     arguments.allowOnly({"--root", "--port"});
-    const std::string& what = arguments.require(0, "what to serve (config)");
+    const std::string& what = arguments.require(0, "what to serve (config, demo)");
     if (what == "config") {
         const auto root = arguments.option("--root").value_or(
             (BundleInfo::resourcesDirectory() / "config").string());
         return serveFolder(root, parsePort(arguments.option("--port"), 4567), "configuration");
+    }
+    if (what == "demo") {
+        const auto demo = BundleInfo::resourcesDirectory() / "demo";
+        const auto root = arguments.option("--root").value_or((demo / "site").string());
+        return serveFolder(root, parsePort(arguments.option("--port"), 8089), "demo site",
+                           [&](StaticFileServer& server) { addDemoRoutes(server, demo); });
     }
     throw UsageError("unknown server " + what);
 }

@@ -32,7 +32,21 @@ StaticFileServer::StaticFileServer(std::filesystem::path root,
     : root_(std::filesystem::weakly_canonical(root)),
       log_(std::move(log)),
       server_(std::make_unique<httplib::Server>()) {
-    server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        if (!log_) return;
+        const auto ims = request.get_header_value("If-Modified-Since");
+        log_(request.method + " " + request.target + " -> " + std::to_string(response.status) +
+             " (" + std::to_string(response.body.size()) + " bytes" +
+             (ims.empty() ? "" : ", If-Modified-Since: " + ims) + ")");
+    });
+}
+
+void StaticFileServer::route(const std::string& pattern, Handler handler) {
+    server_->Get(pattern, std::move(handler));
+}
+
+void StaticFileServer::serveFile(const httplib::Request& request, httplib::Response& response) {
+    {
         const auto decoded = percentUnescape(request.path);
         std::filesystem::path file;
         if (decoded) {
@@ -66,14 +80,7 @@ StaticFileServer::StaticFileServer(std::filesystem::path root,
         }
         response.status = 200;
         response.set_content(std::move(content).value(), mediaTypeFor(file).c_str());
-    });
-    server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        if (!log_) return;
-        const auto ims = request.get_header_value("If-Modified-Since");
-        log_(request.method + " " + request.target + " -> " + std::to_string(response.status) +
-             " (" + std::to_string(response.body.size()) + " bytes" +
-             (ims.empty() ? "" : ", If-Modified-Since: " + ims) + ")");
-    });
+    }
 }
 
 StaticFileServer::~StaticFileServer() {
@@ -81,6 +88,10 @@ StaticFileServer::~StaticFileServer() {
 }
 
 int StaticFileServer::bind(int port) {
+    // Files answer whatever no route took.
+    server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        serveFile(request, response);
+    });
     if (port == 0) return server_->bind_to_any_port("127.0.0.1");
     return server_->bind_to_port("127.0.0.1", port) ? port : 0;
 }

@@ -10,7 +10,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace ulvo::tool {
 
@@ -21,6 +23,10 @@ class StaticFileServer {
     ~StaticFileServer();
     StaticFileServer(const StaticFileServer&) = delete;
     StaticFileServer& operator=(const StaticFileServer&) = delete;
+
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // A GET route answered by code instead of a file (register before bind).
+    void route(const std::string& pattern, Handler handler);
 
     // Binds 127.0.0.1:`port` (0 picks a free port); returns the bound port,
     // or 0 when the port cannot be bound.
@@ -33,6 +39,8 @@ class StaticFileServer {
     static std::string mediaTypeFor(const std::filesystem::path& file);
 
   private:
+    void serveFile(const httplib::Request& request, httplib::Response& response);
+
     std::filesystem::path root_;
     std::function<void(const std::string&)> log_;
     std::unique_ptr<httplib::Server> server_;

@@ -64,8 +64,11 @@ const std::vector<CommandGroup>& commandGroups() {
          &runXiti},
         {"serve", "serve a folder over HTTP on 127.0.0.1 (development servers)",
          "ulvoctl serve config [--root DIR] [--port 4567]\n"
+         "ulvoctl serve demo [--root DIR] [--port 8089]\n"
          "  Serves the files of DIR (default: the sample configuration folder) with\n"
-         "  Last-Modified and If-Modified-Since (304) support, one log line per request.",
+         "  Last-Modified and If-Modified-Since (304) support, one log line per request.\n"
+         "  demo: the demo weather site and news feed (resources/demo), which\n"
+         "  resources/demo/Info.plist points the app at.",
          &runServe},
         {"spring", "the Spring measurement: transport text, request URL, offline buffer",
          "ulvoctl spring encode JSON\n"

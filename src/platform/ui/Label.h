@@ -8,13 +8,16 @@
 
 namespace ulvo {
 
-// A system font: its size in points and whether it is bold.
+// A font: its size in points, whether it is bold, and its name (empty for
+// the system font; a screen without the named font takes the nearest).
 struct Font {
     double pointSize = 17;
     bool bold = false;
+    std::string name;
 
-    static Font systemFont(double size) { return {size, false}; }
-    static Font boldSystemFont(double size) { return {size, true}; }
+    static Font systemFont(double size) { return {size, false, {}}; }
+    static Font boldSystemFont(double size) { return {size, true, {}}; }
+    static Font named(std::string name, double size) { return {size, false, std::move(name)}; }
     friend bool operator==(const Font&, const Font&) = default;
 };
 
@@ -29,12 +32,20 @@ class Label {
     // 0: as many lines as the text needs.
     int numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(int lines) { numberOfLines_ = lines; }
+    // The text colour while the row or button holding the label is touched.
+    const Color& highlightedTextColor() const { return highlightedTextColor_; }
+    void setHighlightedTextColor(Color color) { highlightedTextColor_ = color; }
+    // Behind the text; clear by default.
+    const Color& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(Color color) { backgroundColor_ = color; }
 
   private:
     std::string text_;
     Color textColor_{0, 0, 0, 1};
     Font font_;
     int numberOfLines_ = 1;
+    Color highlightedTextColor_{0, 0, 0, 1};
+    Color backgroundColor_{0, 0, 0, 0};
 };
 
 namespace colors {
@@ -42,6 +53,7 @@ inline constexpr Color kBlack{0, 0, 0, 1};
 inline constexpr Color kWhite{1, 1, 1, 1};
 inline constexpr Color kDarkGray{1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
 inline constexpr Color kLightGray{2.0 / 3, 2.0 / 3, 2.0 / 3, 1};
+inline constexpr Color kClear{0, 0, 0, 0};
 }  // namespace colors
 
 }  // namespace ulvo

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Geometry.h"
@@ -27,6 +28,21 @@ class TableViewCell {
     const Label& detailTextLabel() const { return detailTextLabel_; }
     // Shared, so that a download can find out whether the view still exists.
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
+
+    // A stretchable image behind the row: the caps keep their size.
+    struct BackgroundImage {
+        std::string name;
+        double leftCapWidth = 0;
+        double topCapHeight = 0;
+        friend bool operator==(const BackgroundImage&, const BackgroundImage&) = default;
+    };
+    const std::optional<BackgroundImage>& backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(std::optional<BackgroundImage> image) {
+        backgroundImage_ = std::move(image);
+    }
+    // The colour behind a selected row; nullopt for the platform's own.
+    const std::optional<Color>& selectedBackgroundColor() const { return selectedBackground_; }
+    void setSelectedBackgroundColor(std::optional<Color> color) { selectedBackground_ = color; }
 
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) { selected_ = selected; }
@@ -51,6 +67,8 @@ class TableViewCell {
     Label textLabel_;
     Label detailTextLabel_;
     std::shared_ptr<ImageView> imageView_ = std::make_shared<ImageView>();
+    std::optional<BackgroundImage> backgroundImage_;
+    std::optional<Color> selectedBackground_;
     bool selected_ = false;
     std::string reuseIdentifier_;
     Rect bounds_{{0, 0}, {320, kDefaultHeight}};
