@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/Log.h"
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessLocationManager.h"
 #include "platform/headless/HeadlessWebView.h"
@@ -107,7 +108,15 @@ void HeadlessDriver::settle(double timeoutSeconds) {
     while (true) {
         mainQueue_.runUntilIdle();
         if (http_.inFlight() == 0 && mainQueue_.runUntilIdle() == 0) return;
-        if (std::chrono::steady_clock::now() > deadline) return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::string waiting;
+            for (const auto& entry : http_.entries()) {
+                if (entry.status == 0 && !entry.failed) waiting += " " + entry.url;
+            }
+            Log::format("headless: still busy after {} s ({} requests in flight:{})",
+                        timeoutSeconds, http_.inFlight(), waiting);
+            return;
+        }
         mainQueue_.runUntil([this] { return http_.inFlight() == 0; }, 0.05);
     }
 }
@@ -116,11 +125,18 @@ Value HeadlessDriver::execute(const std::string& line) {
     const auto words = splitWords(line);
     if (words.empty() || words[0].rfind('#', 0) == 0) return Value::dict({{"ok", true}});
     try {
-        Value answer = run(words);
-        if (words[0] != "quit" && words[0] != "terminate") settle();
-        Dictionary out{{"ok", Value(true)}, {"command", Value(words[0])}};
-        if (const Dictionary* extra = answer.asDictionary()) {
-            for (const auto& [key, value] : *extra)
+        const Value extra = run(words);
+        const bool report = words[0] != "quit" && words[0] != "terminate" && words[0] != "events" &&
+                            words[0] != "requests";
+        Dictionary out;
+        if (report) {
+            settle();
+            out = *state().asDictionary();  // what the screen shows once things settled
+        }
+        out.insert_or_assign("ok", Value(true));
+        out.insert_or_assign("command", Value(words[0]));
+        if (const Dictionary* fields = extra.asDictionary()) {
+            for (const auto& [key, value] : *fields)
                 out.insert_or_assign(key, value);
         }
         return Value(std::move(out));
@@ -135,7 +151,7 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
     for (const auto& word : words)
         line += (line.empty() ? "" : " ") + word;
 
-    if (verb == "state") return state();
+    if (verb == "state") return {};
     if (verb == "events") return Value::dict({{"events", Value(Array(*events_))}});
     if (verb == "requests") {
         Array requests;
@@ -150,29 +166,29 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
     }
     if (verb == "wait") {
         settle(words.size() > 1 ? number(words, 1, "seconds") : 10);
-        return state();
+        return {};
     }
     if (verb == "advance") {
         mainQueue_.advance(number(words, 1, "seconds"));
-        return state();
+        return {};
     }
     if (verb == "active") {
         app_->applicationDidBecomeActive();
-        return state();
+        return {};
     }
     if (verb == "resign") {
         app_->applicationWillResignActive();
-        return state();
+        return {};
     }
     if (verb == "background") {
         app_->applicationWillResignActive();
         app_->applicationDidEnterBackground();
-        return state();
+        return {};
     }
     if (verb == "foreground") {
         app_->applicationWillEnterForeground();
         app_->applicationDidBecomeActive();
-        return state();
+        return {};
     }
     if (verb == "terminate" || verb == "quit") {
         if (verb == "terminate") app_->applicationWillTerminate();
@@ -188,7 +204,7 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
         } else {
             app_->didSelectMenuItem(item, section);
         }
-        return state();
+        return {};
     }
     if (verb == "tap") {
         if (words.size() < 2) throw CommandError("tap what? (menu, pin, star, share, or a button)");
@@ -226,13 +242,13 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
         } else {
             throw CommandError("no button " + name + " on screen");
         }
-        return state();
+        return {};
     }
     if (verb == "alert") {
         auto* alerts = dynamic_cast<HeadlessAlertPresenter*>(&platform_.alerts());
         const int index = static_cast<int>(number(words, 1, "button index"));
         if (!alerts || !alerts->pressButton(index)) throw CommandError("no such alert button");
-        return state();
+        return {};
     }
     if (verb == "row") {
         const int row = static_cast<int>(number(words, 1, "row"));
@@ -242,7 +258,7 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
             throw CommandError("no row " + words[1]);
         }
         page->wzTableView()->selectRowByUser(IndexPath{0, row});
-        return state();
+        return {};
     }
     if (verb == "load" || verb == "fail" || verb == "navigate" || verb == "script-alert") {
         auto webView = std::dynamic_pointer_cast<HeadlessWebView>(frontWebView());
@@ -271,14 +287,12 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
                 words.size() > 2 ? static_cast<int>(number(words, 2, "kind")) : 0);
             action.mainDocumentUrl = words.size() > 3 ? words[3] : words[1];
             const auto decision = webView->sendNavigationAction(action);
-            mainQueue_.runUntilIdle();
-            Dictionary out = *state().asDictionary();
-            out.emplace("decision", !decision                                    ? "pending"
-                                    : *decision == NavigationActionPolicy::Allow ? "allow"
-                                                                                 : "cancel");
-            return Value(std::move(out));
+            return Value::dict(
+                {{"decision", !decision                                    ? "pending"
+                              : *decision == NavigationActionPolicy::Allow ? "allow"
+                                                                           : "cancel"}});
         }
-        return state();
+        return {};
     }
     if (verb == "location") {
         auto* manager = dynamic_cast<HeadlessLocationManager*>(platform_.locationManager().get());
@@ -292,15 +306,13 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
             fix.latitude = number(words, 2, "latitude");
             fix.longitude = number(words, 3, "longitude");
             fix.timestamp = platform_.clock().now();
-            Dictionary out = *state().asDictionary();
-            out.emplace("delivered", manager->deliverFix(fix));
-            return Value(std::move(out));
+            return Value::dict({{"delivered", manager->deliverFix(fix)}});
         } else if (words[1] == "error" && words.size() > 3) {
             manager->fail(Error{words[2], static_cast<long>(number(words, 3, "code")), "error"});
         } else {
             throw CommandError("location status N | fix LAT LON | error DOMAIN CODE");
         }
-        return state();
+        return {};
     }
     if (verb == "share") {
         const auto sheet = std::dynamic_pointer_cast<ShareSheet>(presentedController());
@@ -310,14 +322,12 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
         } else {
             sheet->finish(words[1], words.size() < 3 || words[2] != "cancelled");
         }
-        return state();
+        return {};
     }
     if (verb == "activity") {
         UserActivity activity{kActivityTypeBrowsingWeb, words.size() > 1 ? words[1] : ""};
         if (words.size() > 2) activity.activityType = words[2];
-        Dictionary out = *state().asDictionary();
-        out.emplace("handled", app_->continueUserActivity(activity));
-        return Value(std::move(out));
+        return Value::dict({{"handled", app_->continueUserActivity(activity)}});
     }
     throw CommandError("unknown command " + verb);
 }
@@ -430,6 +440,9 @@ Value HeadlessDriver::state() const {
         {"adapters", Value(std::move(adapters))},
         {"favorites", Value(std::move(favorites))},
         {"windowVisible", app_->window() && app_->window()->isKeyAndVisible()},
+        {"glimr", app_->glimr() ? Value::dict({{"collecting",
+                                                app_->glimr()->beaconManager()->isCollecting()}})
+                                : Value::null()},
     });
 }
 

@@ -93,8 +93,19 @@ void WZAppDelegate::customizeAppearance() {
 }
 
 void WZAppDelegate::configurationManagerDidUpdateConfiguration(WZConfigurationManager& manager) {
-    // Runs on the thread that applied the configuration: only the adapter
-    // list and the audience glue are touched, nothing on screen.
+    // Called on the thread that applied the configuration, possibly while
+    // the launch is still building the adapters and the audience glue on
+    // the main thread: the update is applied there, after the launch.
+    if (!platform_.mainQueue().isCurrentThread()) {
+        std::weak_ptr<WZAppDelegate> weakSelf = weak_from_this();
+        WZConfigurationManager* changed = &manager;
+        platform_.mainQueue().post([weakSelf, changed] {
+            if (const auto self = weakSelf.lock()) {
+                self->configurationManagerDidUpdateConfiguration(*changed);
+            }
+        });
+        return;
+    }
     if (!configuration_ || &manager != configuration_.get()) return;
     if (!configuration_->isAnswerEnabled()) {
         trackingManager_->removeAdapterWithIdentifier(WZAnswerTrackingAdapter::kAdapterIdentifier);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 #include "base/DateFormat.h"
 #include "base/Json.h"
@@ -214,6 +215,10 @@ bool operator==(const Value& a, const Value& b) {
             }
         },
         a.storage_);
+}
+
+std::ostream& operator<<(std::ostream& out, const Value& value) {
+    return out << value.description();
 }
 
 std::string_view kindName(Value::Kind kind) {

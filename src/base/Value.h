@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -118,6 +119,9 @@ class Value {
                      std::shared_ptr<const ulvo::Dictionary>>;
     Storage storage_;
 };
+
+// The description, for test failure messages and logs.
+std::ostream& operator<<(std::ostream& out, const Value& value);
 
 // Name of a kind, for error messages ("dictionary", "string", ...).
 std::string_view kindName(Value::Kind kind);

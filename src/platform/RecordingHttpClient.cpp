@@ -24,7 +24,6 @@ void RecordingHttpClient::end(std::size_t index, const HttpResult& result) {
         entry.failed = !result.hasValue();
         entry.status = result.hasValue() ? result->statusCode : result.error().code;
     }
-    --inFlight_;
 }
 
 void RecordingHttpClient::send(HttpRequest request, Completion completion) {
@@ -33,6 +32,8 @@ void RecordingHttpClient::send(HttpRequest request, Completion completion) {
                  [this, index, completion = std::move(completion)](HttpResult result) {
                      end(index, result);
                      completion(std::move(result));
+                     // Counted out once the completion has handed its answer on.
+                     --inFlight_;
                  });
 }
 
@@ -40,6 +41,7 @@ HttpResult RecordingHttpClient::sendSynchronous(const HttpRequest& request) {
     const std::size_t index = begin(request);
     HttpResult result = inner_->sendSynchronous(request);
     end(index, result);
+    --inFlight_;
     return result;
 }
 
@@ -49,6 +51,7 @@ void RecordingHttpClient::stream(HttpRequest request, StreamHandlers handlers) {
     handlers.onComplete = [this, index, complete = std::move(complete)](HttpResult result) {
         end(index, result);
         if (complete) complete(std::move(result));
+        --inFlight_;
     };
     inner_->stream(std::move(request), std::move(handlers));
 }

@@ -27,6 +27,8 @@ class BeaconCollector {
     virtual ~BeaconCollector() = default;
     virtual void startCollecting() = 0;
     virtual void stopCollecting() = 0;
+    // Whether collection runs (between a start and a stop).
+    virtual bool isCollecting() const = 0;
     virtual void setTriggerHandler(TriggerHandler handler) = 0;
 };
 

@@ -6,9 +6,14 @@ namespace {
 
 class NullBeaconCollector final : public BeaconCollector {
   public:
-    void startCollecting() override {}
-    void stopCollecting() override {}
+    // Collects nothing, but keeps the state the app asked for.
+    void startCollecting() override { collecting_ = true; }
+    void stopCollecting() override { collecting_ = false; }
+    bool isCollecting() const override { return collecting_; }
     void setTriggerHandler(TriggerHandler) override {}
+
+  private:
+    bool collecting_ = false;
 };
 
 class NullAudienceClient final : public AudienceClient {

@@ -1,6 +1,9 @@
 #include "tracking/WZTrackingManager.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "platform/Log.h"
 
 namespace ulvo {
 

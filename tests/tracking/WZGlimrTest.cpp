@@ -19,6 +19,7 @@ class FakeAudienceSdk : public AudienceSdk {
     struct Collector : BeaconCollector {
         void startCollecting() override { collecting = true; }
         void stopCollecting() override { collecting = false; }
+        bool isCollecting() const override { return collecting; }
         void setTriggerHandler(TriggerHandler handler) override { trigger = std::move(handler); }
         bool collecting = false;
         TriggerHandler trigger;

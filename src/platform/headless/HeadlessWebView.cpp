@@ -11,8 +11,12 @@ void HeadlessWebView::postNavigation(NavigationAction action,
     const auto queue = mainQueue_.lock();
     if (!queue) return;
     std::weak_ptr<View> weak = weak_from_this();
-    queue->post([weak, action = std::move(action), historyIndex] {
+    // A newer load supersedes one not yet decided, as in the engine: only
+    // the last request made before the queue runs goes ahead.
+    const std::uint64_t generation = ++navigationGeneration_;
+    queue->post([weak, action = std::move(action), historyIndex, generation] {
         if (const auto self = std::static_pointer_cast<HeadlessWebView>(weak.lock())) {
+            if (generation != self->navigationGeneration_) return;
             self->decide(action, historyIndex);
         }
     });

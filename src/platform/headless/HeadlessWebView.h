@@ -7,6 +7,7 @@
 // main queue, as a real engine answers later: run the queue to see them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,7 @@ class HeadlessWebView final : public WebView {
     std::vector<Decision> decisions_;
     ScriptResponder responder_;
     int reloads_ = 0;
+    std::uint64_t navigationGeneration_ = 0;
 };
 
 }  // namespace ulvo
