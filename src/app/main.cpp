@@ -77,6 +77,9 @@ int runHeadless(const Options& options) {
         std::cout << json::encode(driver.launch()) << std::endl;
         std::string line;
         while (!driver.hasQuit() && std::getline(std::cin, line)) {
+            // Blank lines and "#" comments get no answer.
+            const auto first = line.find_first_not_of(" \t\r");
+            if (first == std::string::npos || line[first] == '#') continue;
             const Value answer = driver.execute(line);
             std::cout << json::encode(answer) << std::endl;
             if (answer["ok"] == Value(false)) status = 1;
