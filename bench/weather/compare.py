@@ -1,26 +1,61 @@
 #!/usr/bin/env python3
-"""Prints each navigation policy decision's time against its limit (1 us)."""
+"""Prints the weather room's figures against their limits, measured in one run.
+
+- a navigation policy decision: at most 1 us;
+- a favourites change with 1,000 places (add, remove, move): at most 2 ms.
+  "op" is what the caller waits for (the change, the URL index and the
+  hand-over of the list to the writer thread); "until_saved" also waits for
+  the writer's atomic, synced replace of the file, which the disk's sync
+  latency decides.
+"""
 import json
 import sys
 
-LIMIT_NS = 1000.0
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+GROUPS = [
+    # (title, name prefix, limit in ns, unit shown)
+    ("policy decision", "decide/", 1e3, "us"),
+    ("favourites, 1,000 places: op", None, 2e6, "ms"),
+    ("favourites, 1,000 places: until_saved", None, 2e6, "ms"),
+]
+
+
+def group_of(name):
+    if name.startswith("decide/"):
+        return 0
+    if "/until_saved" in name:
+        return 2
+    if "/op" in name:
+        return 1
+    return None
 
 
 def main(path):
     with open(path) as f:
         result = json.load(f)
-    worst = 0.0
-    print(f"{'policy decision':<32} {'time':>10}  {'limit':>8}  ratio")
+    rows = {i: [] for i in range(len(GROUPS))}
     for b in result["benchmarks"]:
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
+        group = group_of(b["name"])
+        if group is None:
+            continue
         ns = b["real_time"] * SCALE[b["time_unit"]]
-        ratio = ns / LIMIT_NS
-        worst = max(worst, ratio)
         name = b["name"].removeprefix("decide/").removesuffix("_median")
-        print(f"{name:<32} {ns:>7.1f} ns  {LIMIT_NS:>5.0f} ns  {ratio:.3f}")
-    print(f"worst ratio to the limit: {worst:.3f} ({'within' if worst <= 1 else 'OVER'} the limit)")
+        name = name.removesuffix("/real_time")
+        rows[group].append((name, ns))
+    for i, (title, _, limit, unit) in enumerate(GROUPS):
+        if not rows[i]:
+            continue
+        scale = SCALE[unit]
+        print(f"{title:<40} {'time':>10}  {'limit':>8}  ratio")
+        worst = 0.0
+        for name, ns in rows[i]:
+            ratio = ns / limit
+            worst = max(worst, ratio)
+            print(f"  {name:<38} {ns / scale:>7.3f} {unit}  {limit / scale:>5.0f} {unit}  {ratio:.3f}")
+        verdict = "within" if worst <= 1 else "OVER"
+        print(f"  worst ratio to the limit: {worst:.3f} ({verdict} the limit)\n")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,5 @@
 #include "weather/WZFavoriteViewController.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "base/Json.h"
@@ -28,18 +26,17 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-WZFavoriteViewController::WZFavoriteViewController(Platform& platform) : platform_(platform) {}
-
-std::shared_ptr<WZFavoriteViewController> WZFavoriteViewController::create(Platform& platform) {
-    auto controller =
-        std::shared_ptr<WZFavoriteViewController>(new WZFavoriteViewController(platform));
-    controller->loadFavorites();
-    return controller;
-}
+WZFavoriteViewController::WZFavoriteViewController(Platform& platform)
+    : platform_(platform), writer_(favoritesPath()) {}
 
 std::shared_ptr<WZFavoriteViewController> WZFavoriteViewController::sharedWZFavoriteManager(
     Platform& platform) {
-    return platform.shared<WZFavoriteViewController>([&platform] { return create(platform); });
+    return platform.shared<WZFavoriteViewController>([&platform] {
+        auto store =
+            std::shared_ptr<WZFavoriteViewController>(new WZFavoriteViewController(platform));
+        store->loadFavorites();
+        return store;
+    });
 }
 
 std::filesystem::path WZFavoriteViewController::favoritesPath() const {
@@ -47,6 +44,7 @@ std::filesystem::path WZFavoriteViewController::favoritesPath() const {
 }
 
 void WZFavoriteViewController::loadFavorites() {
+    writer_.flush();
     favorites_.clear();
     const auto path = favoritesPath();
     std::error_code ec;
@@ -62,7 +60,6 @@ void WZFavoriteViewController::loadFavorites() {
                         path.string(), aside ? aside->string() : std::string("(could not move)"));
         }
     }
-    fileStamp_ = currentFileStamp();
     makeHash();
 }
 
@@ -72,26 +69,12 @@ std::optional<Array> WZFavoriteViewController::parseFavorites(std::string_view b
     return *decoded.value().asArray();
 }
 
-bool WZFavoriteViewController::saveFavorites() {
-    const auto encoded = plist::encode(Value(favorites_), plist::Format::Xml);
-    const auto error = encoded.hasValue() ? files::writeAtomically(favoritesPath(), encoded.value())
-                                          : std::optional<Error>(encoded.error());
-    if (error) {
-        Log::format("failed to save favorites {}", Value(favorites_).description());
-        return false;
-    }
-    fileStamp_ = currentFileStamp();
-    return true;
+void WZFavoriteViewController::saveFavorites() {
+    writer_.save(favorites_);
 }
 
-std::optional<WZFavoriteViewController::FileStamp> WZFavoriteViewController::currentFileStamp()
-    const {
-    struct stat status {};
-    if (::stat(favoritesPath().c_str(), &status) != 0) return std::nullopt;
-    return FileStamp{
-        static_cast<std::uintmax_t>(status.st_dev), static_cast<std::uintmax_t>(status.st_ino),
-        static_cast<std::uintmax_t>(status.st_size),
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+bool WZFavoriteViewController::flush() {
+    return writer_.flush();
 }
 
 void WZFavoriteViewController::makeHash() {
@@ -181,8 +164,6 @@ void WZFavoriteViewController::viewDidLoad() {
 
 void WZFavoriteViewController::viewWillAppear(bool animated) {
     WZViewController::viewWillAppear(animated);
-    if (currentFileStamp() == fileStamp_) return;
-    loadFavorites();
     reloadData();
 }
 

@@ -1,6 +1,11 @@
 // The favourites: the store (a property-list array of {"title", "url"}
 // records in Documents/favorites.plist, newest first, with a URL index) and
-// the list screen that shows, opens, deletes and reorders them.
+// the list screen that shows, opens, deletes and reorders them. The shared
+// instance is both: the one list in memory, behind the favourite star of the
+// weather pages and on the list screen alike, so they never disagree.
+//
+// Every change is handed at once to a writer that saves it off the main
+// thread; flush() waits until the file has it.
 //
 // A record without "url" (possible in a hand-edited file) is kept in the
 // list and shown, but never indexed or matched: the URL identifies a record.
@@ -16,6 +21,7 @@
 #include "base/Value.h"
 #include "platform/Platform.h"
 #include "platform/ui/TableView.h"
+#include "weather/WZFavoritesWriter.h"
 #include "weather/WZViewController.h"
 
 namespace ulvo {
@@ -34,21 +40,23 @@ class WZFavoriteViewController : public WZViewController,
     static constexpr const char* kEditTitle = "Rediger";
     static constexpr const char* kDoneTitle = "Ferdig";
 
-    // The shared store, created once on first use.
+    // The shared store and list screen, created (and loaded) on first use.
     static std::shared_ptr<WZFavoriteViewController> sharedWZFavoriteManager(
-        Platform& platform = Platform::current());
-    // A store and screen over the app home's file (loaded at once).
-    static std::shared_ptr<WZFavoriteViewController> create(
         Platform& platform = Platform::current());
 
     std::string className() const override { return "WZFavoriteViewController"; }
 
     // Store.
     std::filesystem::path favoritesPath() const;
+    // Reads the file (after the changes still being written).
     void loadFavorites();
-    // Replaces the file atomically; logs "failed to save favorites ..." on
-    // failure and keeps the change in memory. Returns whether it was written.
-    bool saveFavorites();
+    // Hands the list to the writer, which replaces the file atomically; a
+    // failed write logs "failed to save favorites ..." and the list in
+    // memory keeps the change.
+    void saveFavorites();
+    // Waits until every change is in the file; false when the last write
+    // failed.
+    bool flush();
     void makeHash();
     bool isFavorite(const Value& record) const;
     void addFavorite(const Value& record);
@@ -71,8 +79,7 @@ class WZFavoriteViewController : public WZViewController,
 
     // List screen.
     void viewDidLoad() override;
-    // Takes up changes made to the file meanwhile (through the favourite
-    // star of another store, or by hand).
+    // Shows what changed meanwhile (through the star of a page opened here).
     void viewWillAppear(bool animated) override;
     std::vector<std::shared_ptr<BarButtonItem>> createNavigationBarItems() override;
     // The edit button's action: switches the list in and out of editing mode.
@@ -97,19 +104,9 @@ class WZFavoriteViewController : public WZViewController,
                             const IndexPath& to) override;
     void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
 
-  protected:
+  private:
     explicit WZFavoriteViewController(Platform& platform);
 
-  private:
-    // What identifies one version of the file on disk.
-    struct FileStamp {
-        std::uintmax_t device = 0;
-        std::uintmax_t inode = 0;
-        std::uintmax_t size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
-    std::optional<FileStamp> currentFileStamp() const;
     const Value* recordAt(const IndexPath& indexPath) const;
     std::shared_ptr<BarButtonItem> editButtonItem(bool editing);
     // The list screen shows the change (when it is built).
@@ -118,8 +115,7 @@ class WZFavoriteViewController : public WZViewController,
     Platform& platform_;
     Array favorites_;
     std::map<std::string, std::size_t, std::less<>> favoriteHash_;
-    // The file as last read or written here.
-    std::optional<FileStamp> fileStamp_;
+    WZFavoritesWriter writer_;
     std::shared_ptr<TableView> favTableView_;
     std::shared_ptr<WZWeatherWebViewController> wzWeatherViewController_;
 };

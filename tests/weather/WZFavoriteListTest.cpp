@@ -21,12 +21,13 @@ class FavoriteList : public PageFixture {
         ASSERT_FALSE(files::writeAtomically(path, plist::encode(list).value()));
     }
     Value fileContents() {
+        list->flush();
         const auto bytes = files::read(list->favoritesPath());
         return bytes.hasValue() ? plist::decode(bytes.value()).value() : Value();
     }
     // The list screen on screen in its stack.
     void showList() {
-        list = WZFavoriteViewController::create(tp.platform());
+        list = WZFavoriteViewController::sharedWZFavoriteManager(tp.platform());
         navigation = NavigationController::create(list);
         container = SideMenuContainer::create(navigation, std::make_shared<ViewController>());
     }
@@ -145,19 +146,22 @@ TEST_F(FavoriteList, TabletsOpenTheTabletLayout) {
     EXPECT_EQ(list->wzWeatherViewController()->nibName(), "WZWeatherWebViewController_iPad");
 }
 
-// The star of a page opened from the list goes through the shared store;
-// back on the list, the change shows and a later move keeps it.
-TEST_F(FavoriteList, ChangesMadeElsewhereShowWhenTheListAppearsAgain) {
+// The star of a page opened from the list takes the place out; back on the
+// list, its row is gone and the rows left delete as they show.
+TEST_F(FavoriteList, AStarTappedOnAnOpenedPageShowsOnTheList) {
     writeFile(Value::list({record("Oslo", "u1"), record("Bergen", "u2")}));
     showList();
     table().selectRowByUser({0, 0});
-    WZFavoriteViewController::sharedWZFavoriteManager()->addFavorite(record("Tromsø", "u3"));
+    auto star = std::make_shared<Button>("FavoriteStar.png");
+    list->wzWeatherViewController()->setFavoriteButton(star);
+    tp.mainQueue().runUntilIdle();
+    EXPECT_EQ(star->imageName(), "FavoriteStarACTIVE.png");
+    star->tap();
+    tp.mainQueue().runUntilIdle();
     navigation->popViewController(true);
-    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Tromsø", "Oslo", "Bergen"}));
-    list->editFavorites();
-    table().moveRowByUser({0, 2}, {0, 0});
-    EXPECT_EQ(fileContents(),
-              Value::list({record("Bergen", "u2"), record("Tromsø", "u3"), record("Oslo", "u1")}));
+    EXPECT_EQ(rowTitles(), std::vector<std::string>{"Bergen"});
+    ASSERT_TRUE(table().deleteRowByUser({0, 0}));
+    EXPECT_EQ(fileContents(), Value(Array{}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ Value record(const char* title, const char* url) {
 class FavoriteStoreTest : public ::testing::Test {
   protected:
     Value fileContents() {
+        store()->flush();
         const auto bytes = files::read(store()->favoritesPath());
         return bytes.hasValue() ? plist::decode(bytes.value()).value() : Value();
     }
@@ -95,6 +96,28 @@ TEST_F(FavoriteStoreTest, TitlesFromTheSubheader) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WZFavoriteViewController::recordForPage(c.subheader, "u"), record(c.title, "u"));
+    }
+}
+
+// The writer spells the file out itself for speed; its bytes are the
+// property-list encoder's for every kind of list a hand can leave.
+TEST_F(FavoriteStoreTest, FileBytesAreThePropertyListEncodersForEveryList) {
+    const Value lists[] = {
+        Value::list({}),
+        Value::list({record("Tromsø & <Sør> \"i\" 'år'", "http://site/?a=1&b=2"),
+                     record("tab\tand\nline", "u"), record("", "")}),
+        Value::list({Value::dict({}), Value::dict({{"title", "no url"}}),
+                     Value::dict({{"a<b", "x"}, {"title", "t"}, {"url", "u"}})}),
+        Value::list({Value::dict({{"title", "t"}, {"url", "u"}, {"rank", 3}})}),
+        Value::list({Value("a bare text"), record("t", "u")}),
+        Value::list({record("bell \x07 and return \r", "u")}),
+        Value::list({record("not UTF-8 \xff\xfe", "u")}),
+    };
+    for (const Value& list : lists) {
+        SCOPED_TRACE(list.description());
+        const auto bytes = WZFavoritesWriter::encode(*list.asArray());
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(*bytes, plist::encode(list, plist::Format::Xml).value());
     }
 }
 

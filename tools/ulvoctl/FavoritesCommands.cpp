@@ -21,6 +21,12 @@ std::size_t parseIndex(const std::string& text, const char* what) {
     throw UsageError(std::string("bad ") + what + ": " + text);
 }
 
+// Waits for the store's writer: the command ends once the file has the change.
+int saved(WZFavoriteViewController& store) {
+    if (!store.flush()) throw CommandError("cannot save " + store.favoritesPath().string());
+    return kSuccess;
+}
+
 }  // namespace
 
 int runFavorites(const std::vector<std::string>& words) {
@@ -39,16 +45,14 @@ int runFavorites(const std::vector<std::string>& words) {
         if (store->isFavorite(record))
             throw CommandError("already a favourite: " + record["url"].stringOr(""));
         store->addFavorite(record);
-        if (!store->isFavorite(record))
-            throw CommandError("cannot save " + store->favoritesPath().string());
-        return kSuccess;
+        return saved(*store);
     }
     if (verb == "remove") {
         const Value record = Value::dict({{"url", arguments.require(1, "URL")}});
         if (!store->isFavorite(record))
             throw CommandError("not a favourite: " + record["url"].stringOr(""));
         store->removeFavorite(record);
-        return kSuccess;
+        return saved(*store);
     }
     if (verb == "move") {
         const std::size_t from = parseIndex(arguments.require(1, "FROM"), "FROM");
@@ -58,7 +62,7 @@ int runFavorites(const std::vector<std::string>& words) {
                                std::to_string(store->favorites().size()) + " (exclusive)");
         }
         store->moveFavorite(from, to);
-        return kSuccess;
+        return saved(*store);
     }
     throw UsageError("unknown favorites command " + verb);
 }
