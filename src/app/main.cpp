@@ -85,6 +85,7 @@ int runHeadless(const Options& options) {
             if (answer["ok"] == Value(false)) status = 1;
         }
     }
+    platform->releaseSharedInstances();
     platform->defaults().synchronize();
     return status == 0 ? 0 : 1;
 }

@@ -49,6 +49,10 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
 
 Platform::~Platform() {
     // Shared instances go first: they may still use the services.
+    releaseSharedInstances();
+}
+
+void Platform::releaseSharedInstances() {
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared;
     {
         const std::lock_guard lock(sharedMutex_);
@@ -72,7 +76,9 @@ void Platform::setNetworkMonitor(std::shared_ptr<NetworkMonitor> networkMonitor)
     if (networkMonitor) networkMonitor_ = std::move(networkMonitor);
 }
 
-Platform& Platform::current() { return *currentPtr(); }
+Platform& Platform::current() {
+    return *currentPtr();
+}
 
 std::shared_ptr<Platform> Platform::currentPtr() {
     const std::lock_guard lock(currentMutex());

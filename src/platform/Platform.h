@@ -19,8 +19,8 @@
 #include "platform/HttpClient.h"
 #include "platform/LocationManager.h"
 #include "platform/MainQueue.h"
-#include "platform/SearchIndex.h"
 #include "platform/NetworkMonitor.h"
+#include "platform/SearchIndex.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationServices.h"
@@ -103,6 +103,12 @@ class Platform {
         const std::lock_guard lock(sharedMutex_);
         shared_[std::type_index(typeid(T))] = std::move(instance);
     }
+
+    // Lets go of every shared instance (each finishes its work as it goes).
+    // The end of a run calls it: a shared instance that holds the platform
+    // (a measurement keeping its services) would otherwise keep it, and its
+    // worker threads, alive past the end of main.
+    void releaseSharedInstances();
 
     // The platform the shared instances are built from. Set once by the
     // process entry (or by a test); asking before that is a programming error.

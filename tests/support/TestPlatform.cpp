@@ -42,6 +42,7 @@ TestPlatform::TestPlatform(const Value& infoOverrides) {
 
 TestPlatform::~TestPlatform() {
     if (http_) http_->waitForAll();
+    if (platform_) platform_->releaseSharedInstances();
     scope_.reset();
     platform_.reset();
     if (quietened_) Log::setSink(previousLog_);
@@ -61,6 +62,7 @@ void TestPlatform::build(const Value& infoOverrides) {
 
 void TestPlatform::relaunch(const Value& infoOverrides) {
     http_->waitForAll();
+    platform_->releaseSharedInstances();
     platform_->defaults().synchronize();
     scope_.reset();
     platform_.reset();

@@ -81,6 +81,7 @@ ToolPlatform::ToolPlatform(const Arguments& arguments) {
 
 ToolPlatform::~ToolPlatform() {
     http_->waitForAll();
+    platform_->releaseSharedInstances();
     platform_->defaults().synchronize();
     scope_.reset();
 }
