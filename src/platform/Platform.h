@@ -1,5 +1,5 @@
 // The platform bundle: every service the core reaches the operating system
-// through, passed as one object. The spec's shared instances are built from
+// through, passed as one object. The app's shared instances are built from
 // the current platform and kept inside it, so a test that installs a fresh
 // platform (a temporary home, a fake clock, a headless main queue) gets fresh
 // shared instances too, and nothing leaks between tests.
