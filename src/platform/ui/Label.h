@@ -2,6 +2,7 @@
 // screen shows what it holds. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/Geometry.h"
@@ -17,11 +18,28 @@ class Label {
     // 0: as many lines as the text needs.
     int numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(int lines) { numberOfLines_ = lines; }
+    // A font by the platform's name ("Helvetica-Bold") and size in points;
+    // an empty name is the system font.
+    const std::string& fontName() const { return fontName_; }
+    double fontSize() const { return fontSize_; }
+    void setFont(std::string name, double size) {
+        fontName_ = std::move(name);
+        fontSize_ = size;
+    }
+    // Absent: clear.
+    const std::optional<Color>& backgroundColor() const { return background_; }
+    void setBackgroundColor(std::optional<Color> color) { background_ = color; }
+    const std::optional<Color>& highlightedTextColor() const { return highlighted_; }
+    void setHighlightedTextColor(std::optional<Color> color) { highlighted_ = color; }
 
   private:
     std::string text_;
     Color textColor_{0, 0, 0, 1};
     int numberOfLines_ = 1;
+    std::string fontName_;
+    double fontSize_ = 0;
+    std::optional<Color> background_;
+    std::optional<Color> highlighted_;
 };
 
 namespace colors {

@@ -169,4 +169,28 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
     if (const auto cell = cellForRowAtIndexPath(indexPath)) cell->setSelected(false);
 }
 
+bool TableView::canEditRow(const IndexPath& indexPath) {
+    const auto dataSource = dataSource_.lock();
+    return dataSource && isValid(indexPath) && dataSource->canEditRowAtIndexPath(*this, indexPath);
+}
+
+bool TableView::canMoveRow(const IndexPath& indexPath) {
+    const auto dataSource = dataSource_.lock();
+    return dataSource && isValid(indexPath) && dataSource->canMoveRowAtIndexPath(*this, indexPath);
+}
+
+bool TableView::deleteRowByUser(const IndexPath& indexPath) {
+    if (!canEditRow(indexPath)) return false;
+    dataSource_.lock()->commitDeleteRowAtIndexPath(*this, indexPath);
+    reloadData();
+    return true;
+}
+
+bool TableView::moveRowByUser(const IndexPath& from, const IndexPath& to) {
+    if (!canMoveRow(from) || !isValid(to) || from.section != to.section) return false;
+    if (from != to) dataSource_.lock()->moveRowAtIndexPath(*this, from, to);
+    reloadData();
+    return true;
+}
+
 }  // namespace ulvo

@@ -35,6 +35,19 @@ class TableViewDataSource {
     // A cell for the row, usually from tableView.dequeueReusableCellWithIdentifier.
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView,
                                                                  const IndexPath& indexPath) = 0;
+
+    // Editing: rows that may be deleted or moved, and what the user did.
+    // The data source changes its rows; the table then reloads.
+    virtual bool canEditRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+        return false;
+    }
+    virtual void commitDeleteRowAtIndexPath(TableView& /*tableView*/,
+                                            const IndexPath& /*indexPath*/) {}
+    virtual bool canMoveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+        return false;
+    }
+    virtual void moveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*from*/,
+                                    const IndexPath& /*to*/) {}
 };
 
 // Row heights and what the user does with the rows.
@@ -135,6 +148,16 @@ class TableView {
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     bool lastDeselectionWasAnimated() const { return lastDeselectAnimated_; }
 
+    // Editing: while on, the screen offers delete and move on the rows the
+    // data source allows. The user's delete or move goes to the data source,
+    // then the table reloads. False when the row may not be changed so.
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing) { editing_ = editing; }
+    bool canEditRow(const IndexPath& indexPath);
+    bool canMoveRow(const IndexPath& indexPath);
+    bool deleteRowByUser(const IndexPath& indexPath);
+    bool moveRowByUser(const IndexPath& from, const IndexPath& to);
+
     // Pull-to-refresh.
     const std::shared_ptr<RefreshControl>& refreshControl() const { return refreshControl_; }
     void setRefreshControl(std::shared_ptr<RefreshControl> control) {
@@ -168,6 +191,7 @@ class TableView {
     double contentOffset_ = 0;
     std::optional<IndexPath> selected_;
     bool lastDeselectAnimated_ = false;
+    bool editing_ = false;
     std::shared_ptr<RefreshControl> refreshControl_;
 };
 

@@ -28,6 +28,15 @@ class TableViewCell {
     // Shared, so that a download can find out whether the view still exists.
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
+    // Drawn behind the content (a row background image), and behind a
+    // selected row's content.
+    const std::shared_ptr<View>& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(std::shared_ptr<View> view) { backgroundView_ = std::move(view); }
+    const std::shared_ptr<View>& selectedBackgroundView() const { return selectedBackground_; }
+    void setSelectedBackgroundView(std::shared_ptr<View> view) {
+        selectedBackground_ = std::move(view);
+    }
+
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) { selected_ = selected; }
 
@@ -51,6 +60,8 @@ class TableViewCell {
     Label textLabel_;
     Label detailTextLabel_;
     std::shared_ptr<ImageView> imageView_ = std::make_shared<ImageView>();
+    std::shared_ptr<View> backgroundView_;
+    std::shared_ptr<View> selectedBackground_;
     bool selected_ = false;
     std::string reuseIdentifier_;
     Rect bounds_{{0, 0}, {320, kDefaultHeight}};
