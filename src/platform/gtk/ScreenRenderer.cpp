@@ -747,12 +747,23 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
         }
         rows.push_back(widget);
     }
+    std::vector<GtkWidget*> placed;
     for (GtkWidget* child = gtk_widget_get_first_child(content); child;) {
         GtkWidget* next = gtk_widget_get_next_sibling(child);
         if (std::find(rows.begin(), rows.end(), child) == rows.end()) {
             gtk_fixed_remove(GTK_FIXED(content), child);
+        } else {
+            placed.push_back(child);
         }
         child = next;
+    }
+    // Rows in their order, so that keyboard focus and readers go top down.
+    if (placed != rows) {
+        GtkWidget* previous = nullptr;
+        for (GtkWidget* row : rows) {
+            gtk_widget_insert_after(row, content, previous);
+            previous = row;
+        }
     }
     std::vector<GtkWidget*> overlays;
     if (table->refreshControl() && table->refreshControl()->isRefreshing()) {

@@ -79,6 +79,10 @@ void ShellWindow::makeKeyAndVisible() {
     gtk_window_present(window_);
 }
 
+void ShellWindow::close() {
+    gtk_window_close(window_);
+}
+
 void ShellWindow::setAppearance(const Appearance& appearance) {
     Window::setAppearance(appearance);
     requestSync();

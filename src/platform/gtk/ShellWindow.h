@@ -32,6 +32,9 @@ class ShellWindow final : public Window {
     void syncNow();
     void requestSync();
 
+    // Closes the window as its close button would.
+    void close();
+
     GtkWindow* gtkWindow() const { return window_; }
     ScreenRenderer& renderer() const { return *renderer_; }
 
