@@ -23,6 +23,7 @@ namespace ulvo {
 namespace {
 
 constexpr const char* kUserAgentKey = "UserAgent";
+constexpr double kFirstFrameTimeout = 3;
 
 std::string executablePath() {
     std::error_code ec;
@@ -225,7 +226,19 @@ std::optional<std::string> DesktopSession::windowPng() const {
     const auto shown = window();
     if (!shown) return std::nullopt;
     // The content: a toplevel's own paintable draws nothing of its surface.
-    return renderWidgetPng(shown->renderer().root());
+    // Before the window's first frame there is nothing drawn to take: wait
+    // for it (the application's queued work waits meanwhile).
+    std::optional<std::string> png = renderWidgetPng(shown->renderer().root());
+    if (png) return png;
+    mainQueue_->hold();
+    GlibMainQueue::iterateUntil(
+        [&] {
+            png = renderWidgetPng(shown->renderer().root());
+            return png.has_value();
+        },
+        kFirstFrameTimeout);
+    mainQueue_->release();
+    return png;
 }
 
 bool DesktopSession::saveWindowScreenshot(const std::filesystem::path& path) const {
