@@ -123,6 +123,8 @@ class DesktopFixture : public ::testing::Test {
     }
 
     void TearDown() override {
+        // The application goes with its session, before the platform.
+        app.reset();
         session.reset();
         server.stop();
     }

@@ -27,6 +27,15 @@ struct Run {
     std::unique_ptr<DesktopControl> control;
     bool screenshotTaken = false;
     int exitCode = 0;
+    // Timers of this run, removed when it ends.
+    guint screenshotTimer = 0;
+    guint quitTimer = 0;
+
+    void removeTimers() {
+        if (screenshotTimer) g_source_remove(screenshotTimer);
+        if (quitTimer) g_source_remove(quitTimer);
+        screenshotTimer = quitTimer = 0;
+    }
 
     void takeScreenshot() {
         if (screenshotTaken || !options->screenshot || !session) return;
@@ -54,10 +63,12 @@ struct Run {
             if (session->pagesLoaded() != 1) return;
             Log::format("desktop: page loaded {}", view.url());
             if (!options->screenshot) return;
-            g_timeout_add_full(
+            screenshotTimer = g_timeout_add_full(
                 G_PRIORITY_DEFAULT, kPaintDelayMs,
                 [](gpointer data) {
-                    static_cast<Run*>(data)->takeScreenshot();
+                    auto* run = static_cast<Run*>(data);
+                    run->screenshotTimer = 0;
+                    run->takeScreenshot();
                     return G_SOURCE_REMOVE;
                 },
                 this, nullptr);
@@ -76,10 +87,12 @@ struct Run {
             return;
         }
         if (options->quitAfterSeconds) {
-            g_timeout_add_full(
+            quitTimer = g_timeout_add_full(
                 G_PRIORITY_DEFAULT, static_cast<guint>(*options->quitAfterSeconds * 1000),
                 [](gpointer data) {
-                    static_cast<Run*>(data)->quit();
+                    auto* run = static_cast<Run*>(data);
+                    run->quitTimer = 0;
+                    run->quit();
                     return G_SOURCE_REMOVE;
                 },
                 this, nullptr);
@@ -113,6 +126,7 @@ int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
     char* programOnly[] = {argc > 0 ? argv[0] : const_cast<char*>("ulvo"), nullptr};
     const int status = g_application_run(G_APPLICATION(run.application), 1, programOnly);
     run.takeScreenshot();
+    run.removeTimers();
     run.control.reset();
     run.session.reset();
     g_object_unref(run.application);

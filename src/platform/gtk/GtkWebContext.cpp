@@ -2,6 +2,8 @@
 
 #include <webkit/webkit.h>
 
+#include <vector>
+
 #include "platform/gtk/WebKitEnvironment.h"
 
 namespace ulvo {
@@ -13,9 +15,23 @@ GtkWebContext::GtkWebContext(std::filesystem::path dataDirectory,
       cacheDirectory_(std::move(cacheDirectory)),
       mainQueue_(std::move(mainQueue)) {}
 
+namespace {
+
+// The WebKit objects of contexts that are gone, kept for the process's life.
+// A web context lives for the run, like the process pool it stands for; one
+// destroyed while its network and web processes wind down crashes WebKitGTK
+// 2.50 at a later message. Only a process that runs several sessions (the
+// tests) ever has more than one.
+std::vector<GObject*>& retiredObjects() {
+    static std::vector<GObject*> retired;
+    return retired;
+}
+
+}  // namespace
+
 GtkWebContext::~GtkWebContext() {
-    if (context_) g_object_unref(context_);
-    if (session_) g_object_unref(session_);
+    if (context_) retiredObjects().push_back(G_OBJECT(context_));
+    if (session_) retiredObjects().push_back(G_OBJECT(session_));
 }
 
 void GtkWebContext::create() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/Json.h"
 #include "platform/Log.h"
@@ -186,6 +187,13 @@ void GtkWebView::notifyListener(bool loadFinished) const {
 void GtkWebView::loadRequest(const std::string& url) {
     ownLoads_.push_back(url);
     if (ownLoads_.size() > 8) ownLoads_.pop_front();
+    // A load the policy starts while it decides (the "www." rewrite) begins
+    // once that decision is given: WebKit applies a decision to the load in
+    // progress, so an ignore given after the new load began could stop it.
+    if (deciding_ > 0) {
+        loadAfterDecision_ = url;
+        return;
+    }
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -371,7 +379,13 @@ void GtkWebView::ask(const NavigationAction& action, void* rawDecision, bool for
         handler(NavigationActionPolicy::Allow);
         return;
     }
+    ++deciding_;
     listener->decidePolicyForNavigationAction(*this, action, handler);
+    --deciding_;
+    if (loadAfterDecision_ && deciding_ == 0) {
+        const std::string url = *std::exchange(loadAfterDecision_, std::nullopt);
+        webkit_web_view_load_uri(view_, url.c_str());
+    }
     notifyListener();
 }
 

@@ -90,6 +90,9 @@ class GtkWebView final : public WebView {
     // Page navigations of kind "other" waiting for their response decision.
     std::deque<std::string> deferred_;
     bool failed_ = false;
+    // Policy decisions under way, and a load asked for meanwhile.
+    int deciding_ = 0;
+    std::optional<std::string> loadAfterDecision_;
     double pulled_ = 0;
     std::int64_t lastPull_ = 0;
 };
