@@ -143,9 +143,11 @@ std::vector<std::string> shellCommand(const std::string& home, const std::string
     return {std::string(BENCH_GTK_DIR) + "/bench_gtk_shell", "--home", home, "--info-plist", plist};
 }
 
-enum class Program { MinimalWebKit, DesktopShell };
-
-void launchToPageLoaded(benchmark::State& state, Program program) {
+// One repetition launches both programs, so that both meet the same machine
+// load, in turns (the second to start finds the caches the first warmed);
+// the shell's time is the iteration's, and both times and peak memories are
+// counters that compare.py takes medians of.
+void launchSideBySide(benchmark::State& state) {
     if (!ulvo::desktopDisplayAvailable()) {
         state.SkipWithError("no display: run under xvfb-run -a dbus-run-session");
         return;
@@ -173,34 +175,44 @@ void launchToPageLoaded(benchmark::State& state, Program program) {
                                              ulvo::Value::dict({{"WZWeatherSiteHost", host}})))
                    .value());
     const std::string url = "http://" + host + "/?app=weatherapp";
-    long peak = 0;
     for (auto _ : state) {
         // A fresh home each time: nothing cached from the run before.
         TemporaryDirectory home;
-        const auto argv =
-            program == Program::MinimalWebKit
-                ? std::vector<std::string>{std::string(BENCH_GTK_DIR) + "/bench_gtk_minimal", url}
-                : shellCommand(home.path().string(), plist.string());
-        const Launch launch = launchOnce(argv);
-        if (!launch.loaded) {
-            state.SkipWithError(launch.error.c_str());
-            return;
+        static int repetition = 0;
+        const bool minimalFirst = repetition++ % 2 == 0;
+        const auto launchMinimal = [&] {
+            return launchOnce({std::string(BENCH_GTK_DIR) + "/bench_gtk_minimal", url});
+        };
+        const auto launchShell = [&] {
+            return launchOnce(shellCommand(home.path().string(), plist.string()));
+        };
+        Launch minimal;
+        Launch shell;
+        if (minimalFirst) {
+            minimal = launchMinimal();
+            shell = launchShell();
+        } else {
+            shell = launchShell();
+            minimal = launchMinimal();
         }
-        state.SetIterationTime(launch.seconds);
-        peak = std::max(peak, launch.peakKilobytes);
+        for (const Launch* launch : {&minimal, &shell}) {
+            if (!launch->loaded) {
+                state.SkipWithError(launch->error.c_str());
+                return;
+            }
+        }
+        state.SetIterationTime(shell.seconds);
+        state.counters["minimal_ms"] = minimal.seconds * 1000;
+        state.counters["shell_ms"] = shell.seconds * 1000;
+        state.counters["minimal_peak_rss_kb"] = static_cast<double>(minimal.peakKilobytes);
+        state.counters["shell_peak_rss_kb"] = static_cast<double>(shell.peakKilobytes);
     }
-    state.counters["peak_rss_kb"] = static_cast<double>(peak);
 }
 
-BENCHMARK_CAPTURE(launchToPageLoaded, minimal_webkit, Program::MinimalWebKit)
+BENCHMARK(launchSideBySide)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(launchToPageLoaded, desktop_shell, Program::DesktopShell)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(6)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
