@@ -26,28 +26,17 @@
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
 #include "tracking/WZTrackingManager.h"
+#include "weather/PageFixture.h"
 #include "weather/WZSharedManager.h"
 #include "weather/WZWeatherWebViewController.h"
 
 namespace ulvo::test {
 
-struct TrackedEvent {
-    std::string name;
-    Value properties;
-};
-
-class RecordingAdapter : public WZTrackingAdapter {
-  public:
-    void trackEventWithName(const std::string& name, const Value& properties) override {
-        events.push_back({name, properties});
-    }
-    std::string adapterIdentifier() const override { return "RecordingAdapter"; }
-    bool has(const std::string& name) const {
-        return std::any_of(events.begin(), events.end(),
-                           [&](const TrackedEvent& event) { return event.name == name; });
-    }
-    std::vector<TrackedEvent> events;
-};
+// Whether `adapter` recorded an event named `name`.
+inline bool hasEvent(const RecordingAdapter& adapter, const std::string& name) {
+    return std::any_of(adapter.events.begin(), adapter.events.end(),
+                       [&](const TrackedEvent& event) { return event.name == name; });
+}
 
 // The application of the tests: a window with the side-menu container, the
 // weather page for the first menu entry in front and a plain menu page.

@@ -60,7 +60,7 @@ TEST_F(ShellWindowTest, MenuButtonOpensAndClosesTheMenu) {
     ASSERT_TRUE(clickButtonShowing(screen(), WZViewController::kMenuButtonImage));
     settle();
     EXPECT_TRUE(app->container->isMenuOpen());
-    EXPECT_TRUE(tracked->has(kWZTrackingManagerButtonPressedEvent));
+    EXPECT_TRUE(hasEvent(*tracked, kWZTrackingManagerButtonPressedEvent));
     ASSERT_TRUE(clickButtonShowing(screen(), WZViewController::kMenuButtonImage));
     settle();
     EXPECT_FALSE(app->container->isMenuOpen());

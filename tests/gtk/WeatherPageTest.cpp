@@ -89,7 +89,7 @@ TEST_F(WeatherPageTest, ScriptRedirectOfTheTopDocumentOpensTheBrowserAndIframesS
 TEST_F(WeatherPageTest, SubheaderReachesTrackingAndBlankTargetsAreRemoved) {
     launch();
     ASSERT_TRUE(
-        waitFor([this] { return tracked->has(kWZTrackingManagerOpenWeatherForecastEvent); }));
+        waitFor([this] { return hasEvent(*tracked, kWZTrackingManagerOpenWeatherForecastEvent); }));
     for (const auto& event : tracked->events) {
         if (event.name != kWZTrackingManagerOpenWeatherForecastEvent) continue;
         EXPECT_EQ(event.properties["cityName"].stringOr(""), "Været - Oslo");

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/Log.h"
-
 namespace ulvo {
 
 struct GlibMainQueue::State {
@@ -34,17 +32,6 @@ struct TimerData {
     MainQueue::TimerId id;
     MainQueue::Task task;
 };
-
-void runGuarded(const MainQueue::Task& task) {
-    // Nothing escapes a queue boundary: a throwing task is logged and dropped.
-    try {
-        task();
-    } catch (const std::exception& e) {
-        Log::format("main queue: task threw: {}", e.what());
-    } catch (...) {
-        Log::write("main queue: task threw an unknown exception");
-    }
-}
 
 void deleteState(gpointer data) {
     delete static_cast<std::shared_ptr<GlibMainQueue::State>*>(data);

@@ -63,6 +63,53 @@ void connect(gpointer instance, const char* signal, F callback) {
         G_CONNECT_DEFAULT);
 }
 
+// Makes a GTK button whose click taps `model` (a button or a bar item), then
+// asks for a sync.
+template <typename Tappable>
+std::function<GtkWidget*()> tapButtonFactory(const std::shared_ptr<Tappable>& model,
+                                             std::function<void()> requestSync) {
+    const std::weak_ptr<Tappable> weak = model;
+    return [weak, requestSync] {
+        GtkWidget* made = gtk_button_new();
+        connect(made, "clicked", [weak, requestSync] {
+            if (const auto self = weak.lock()) self->tap();
+            requestSync();
+        });
+        return made;
+    };
+}
+
+// The pull-to-refresh indicator, at the top of the page while it refreshes.
+GtkWidget* newRefreshSpinner() {
+    GtkWidget* widget = gtk_spinner_new();
+    gtk_widget_set_halign(widget, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(widget, GTK_ALIGN_START);
+    gtk_widget_set_margin_top(widget, 12);
+    gtk_widget_set_size_request(widget, 24, 24);
+    gtk_spinner_start(GTK_SPINNER(widget));
+    return widget;
+}
+
+GtkWidget* newFillingOverlay() {
+    GtkWidget* widget = gtk_overlay_new();
+    gtk_widget_set_hexpand(widget, TRUE);
+    gtk_widget_set_vexpand(widget, TRUE);
+    return widget;
+}
+
+// A card over a dimmed window (alerts, the share sheet): the scrim, with the
+// card to fill in `card`.
+GtkWidget* newCard(GtkAlign valign, GtkWidget** card) {
+    GtkWidget* scrim = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_add_css_class(scrim, "ulvo-scrim");
+    *card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_widget_add_css_class(*card, "ulvo-card");
+    gtk_widget_set_valign(*card, valign);
+    gtk_widget_set_vexpand(*card, TRUE);
+    gtk_box_append(GTK_BOX(scrim), *card);
+    return scrim;
+}
+
 // Sets the overlay's main child and its overlays (back to front), leaving
 // what is already in place.
 void setOverlayChildren(GtkWidget* overlay, GtkWidget* child,
@@ -263,12 +310,7 @@ GtkWidget* ScreenRenderer::renderController(const std::shared_ptr<ViewController
 }
 
 GtkWidget* ScreenRenderer::renderSideMenu(const std::shared_ptr<SideMenuContainer>& container) {
-    GtkWidget* overlay = widgetFor(container, container.get(), kMain, [] {
-        GtkWidget* widget = gtk_overlay_new();
-        gtk_widget_set_hexpand(widget, TRUE);
-        gtk_widget_set_vexpand(widget, TRUE);
-        return widget;
-    });
+    GtkWidget* overlay = widgetFor(container, container.get(), kMain, newFillingOverlay);
     const auto front = container->frontViewController();
     GtkWidget* frontWidget = front ? renderController(front) : nullptr;
     std::vector<GtkWidget*> overlays;
@@ -487,12 +529,7 @@ GtkWidget* ScreenRenderer::renderNavigationBar(
 }
 
 GtkWidget* ScreenRenderer::renderPage(const std::shared_ptr<ViewController>& page) {
-    GtkWidget* overlay = widgetFor(page, page.get(), kPage, [] {
-        GtkWidget* widget = gtk_overlay_new();
-        gtk_widget_set_hexpand(widget, TRUE);
-        gtk_widget_set_vexpand(widget, TRUE);
-        return widget;
-    });
+    GtkWidget* overlay = widgetFor(page, page.get(), kPage, newFillingOverlay);
     GtkWidget* content = nullptr;
     std::vector<GtkWidget*> overlays;
     if (!page->isViewLoaded()) {
@@ -504,15 +541,7 @@ GtkWidget* ScreenRenderer::renderPage(const std::shared_ptr<ViewController>& pag
         content = renderView(page->view());
         const auto webView = findWebView(page->view());
         if (webView && webView->scrollView().isRefreshing()) {
-            GtkWidget* spinner = widgetFor(page, page.get(), kSpinner, [] {
-                GtkWidget* widget = gtk_spinner_new();
-                gtk_widget_set_halign(widget, GTK_ALIGN_CENTER);
-                gtk_widget_set_valign(widget, GTK_ALIGN_START);
-                gtk_widget_set_margin_top(widget, 12);
-                gtk_widget_set_size_request(widget, 24, 24);
-                gtk_spinner_start(GTK_SPINNER(widget));
-                return widget;
-            });
+            GtkWidget* spinner = widgetFor(page, page.get(), kSpinner, newRefreshSpinner);
             overlays.push_back(spinner);
         }
     }
@@ -549,15 +578,8 @@ GtkWidget* ScreenRenderer::renderView(const std::shared_ptr<View>& view) {
 }
 
 GtkWidget* ScreenRenderer::renderButton(const std::shared_ptr<Button>& button) {
-    const std::weak_ptr<Button> weak = button;
-    GtkWidget* widget = widgetFor(button, button.get(), kMain, [this, weak] {
-        GtkWidget* made = gtk_button_new();
-        connect(made, "clicked", [this, weak] {
-            if (const auto self = weak.lock()) self->tap();
-            requestSync_();
-        });
-        return made;
-    });
+    GtkWidget* widget =
+        widgetFor(button, button.get(), kMain, tapButtonFactory<Button>(button, requestSync_));
     if (sourceChanged(widget, button->imageName() + "|" + button->title())) {
         GtkWidget* image =
             button->imageName().empty() ? nullptr : imageWidgetForName(button->imageName(), 20);
@@ -577,15 +599,8 @@ GtkWidget* ScreenRenderer::renderButton(const std::shared_ptr<Button>& button) {
 GtkWidget* ScreenRenderer::renderBarItem(const std::shared_ptr<BarButtonItem>& item) {
     if (item->customView()) return renderButton(item->customView());
     if (item->view()) return renderView(item->view());
-    const std::weak_ptr<BarButtonItem> weak = item;
-    GtkWidget* widget = widgetFor(item, item.get(), kMain, [this, weak] {
-        GtkWidget* made = gtk_button_new();
-        connect(made, "clicked", [this, weak] {
-            if (const auto self = weak.lock()) self->tap();
-            requestSync_();
-        });
-        return made;
-    });
+    GtkWidget* widget =
+        widgetFor(item, item.get(), kMain, tapButtonFactory<BarButtonItem>(item, requestSync_));
     if (item->title() != (gtk_button_get_label(GTK_BUTTON(widget)) ?: "")) {
         gtk_button_set_label(GTK_BUTTON(widget), item->title().c_str());
     }
@@ -661,12 +676,7 @@ GtkWidget* ScreenRenderer::renderProgress(const std::shared_ptr<ProgressBar>& pr
 
 GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) {
     const std::weak_ptr<TableView> weak = table;
-    GtkWidget* overlay = widgetFor(table, table.get(), kTableOverlay, [] {
-        GtkWidget* widget = gtk_overlay_new();
-        gtk_widget_set_hexpand(widget, TRUE);
-        gtk_widget_set_vexpand(widget, TRUE);
-        return widget;
-    });
+    GtkWidget* overlay = widgetFor(table, table.get(), kTableOverlay, newFillingOverlay);
     GtkWidget* content =
         widgetFor(table, table.get(), kTableContent, [] { return gtk_fixed_new(); });
     GtkWidget* scrolled = widgetFor(table, table.get(), kTable, [this, weak, content] {
@@ -767,15 +777,7 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
     }
     std::vector<GtkWidget*> overlays;
     if (table->refreshControl() && table->refreshControl()->isRefreshing()) {
-        GtkWidget* spinner = widgetFor(table, table.get(), kSpinner, [] {
-            GtkWidget* widget = gtk_spinner_new();
-            gtk_widget_set_halign(widget, GTK_ALIGN_CENTER);
-            gtk_widget_set_valign(widget, GTK_ALIGN_START);
-            gtk_widget_set_margin_top(widget, 12);
-            gtk_widget_set_size_request(widget, 24, 24);
-            gtk_spinner_start(GTK_SPINNER(widget));
-            return widget;
-        });
+        GtkWidget* spinner = widgetFor(table, table.get(), kSpinner, newRefreshSpinner);
         overlays.push_back(spinner);
     }
     setOverlayChildren(overlay, scrolled, overlays);
@@ -940,12 +942,8 @@ GtkWidget* ScreenRenderer::renderShareSheet(const std::shared_ptr<ShareSheet>& s
     const std::weak_ptr<ShareSheet> weak = sheet;
     return widgetFor(sheet, sheet.get(), kCard, [this, weak] {
         const auto model = weak.lock();
-        GtkWidget* scrim = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_widget_add_css_class(scrim, "ulvo-scrim");
-        GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-        gtk_widget_add_css_class(card, "ulvo-card");
-        gtk_widget_set_valign(card, GTK_ALIGN_END);
-        gtk_widget_set_vexpand(card, TRUE);
+        GtkWidget* card = nullptr;
+        GtkWidget* scrim = newCard(GTK_ALIGN_END, &card);
         GtkWidget* title = gtk_label_new("Del");
         gtk_widget_add_css_class(title, "ulvo-card-title");
         gtk_box_append(GTK_BOX(card), title);
@@ -978,7 +976,6 @@ GtkWidget* ScreenRenderer::renderShareSheet(const std::shared_ptr<ShareSheet>& s
             if (const auto self = weak.lock()) chooseShareChannel(self, std::nullopt);
         });
         gtk_box_append(GTK_BOX(card), cancel);
-        gtk_box_append(GTK_BOX(scrim), card);
         return scrim;
     });
 }
@@ -996,13 +993,9 @@ GtkWidget* ScreenRenderer::renderAlert(const std::shared_ptr<Alert>& alert) {
     const std::weak_ptr<GtkAlertPresenter> presenter = alerts_;
     return widgetFor(alert, alert.get(), kCard, [this, weak, presenter] {
         const auto model = weak.lock();
-        GtkWidget* scrim = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_widget_add_css_class(scrim, "ulvo-scrim");
-        GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-        gtk_widget_add_css_class(card, "ulvo-card");
-        gtk_widget_set_valign(card, GTK_ALIGN_CENTER);
+        GtkWidget* card = nullptr;
+        GtkWidget* scrim = newCard(GTK_ALIGN_CENTER, &card);
         gtk_widget_set_halign(card, GTK_ALIGN_CENTER);
-        gtk_widget_set_vexpand(card, TRUE);
         gtk_widget_set_size_request(card, 260, -1);
         if (!model->title().empty()) {
             GtkWidget* title = gtk_label_new(model->title().c_str());
@@ -1030,7 +1023,6 @@ GtkWidget* ScreenRenderer::renderAlert(const std::shared_ptr<Alert>& alert) {
             gtk_box_append(GTK_BOX(buttons), button);
         }
         gtk_box_append(GTK_BOX(card), buttons);
-        gtk_box_append(GTK_BOX(scrim), card);
         return scrim;
     });
 }
