@@ -6,6 +6,9 @@
 
 #include "DesktopFixture.h"
 #include "news/ArticlesListeTableViewController.h"
+#include "platform/gtk/DesktopLocationManager.h"
+#include "platform/gtk/GtkApplicationServices.h"
+#include "platform/gtk/SettingsPage.h"
 #include "platform/gtk/WidgetQuery.h"
 #include "weather/NewsWebViewer.h"
 
@@ -231,6 +234,41 @@ TEST_F(ShellWindowTest, ClosingTheWindowTerminatesTheApplication) {
     EXPECT_EQ(app->lifecycle.front(), "active");
     EXPECT_EQ(app->lifecycle.back(), "terminate");
     EXPECT_TRUE(session->hasTerminated());
+}
+
+}  // namespace
+
+}  // namespace ulvo::test
+
+namespace ulvo::test {
+
+namespace {
+
+TEST_F(ShellWindowTest, SettingsPageSetsThePositionTheLocationServiceReports) {
+    launch();
+    const auto manager = session->platform().locationManager();
+    EXPECT_EQ(manager->authorizationStatus(), AuthorizationStatus::NotDetermined);
+    ASSERT_TRUE(session->platform().application().openURL(kAppSettingsUrl));
+    GtkWindow* page = openSettingsPage();
+    ASSERT_NE(page, nullptr);
+    auto* root = reinterpret_cast<GtkWidget*>(page);
+    settle();
+    // A position out of range is refused and says so.
+    ASSERT_TRUE(enterText(root, "latitude", "123"));
+    ASSERT_TRUE(enterText(root, "longitude", "10,75"));
+    ASSERT_TRUE(clickButtonShowing(root, "save"));
+    EXPECT_EQ(manager->authorizationStatus(), AuthorizationStatus::NotDetermined);
+    EXPECT_TRUE(
+        widgetShows(root, "Ugyldig posisjon: breddegrad −90 til 90, lengdegrad −180 til 180"));
+    ASSERT_TRUE(enterText(root, "latitude", "59,9"));
+    ASSERT_TRUE(clickButtonShowing(root, "save"));
+    EXPECT_EQ(manager->authorizationStatus(), AuthorizationStatus::AuthorizedWhenInUse);
+    const auto stored = settingsPosition(session->platform().defaults());
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ(stored->latitude, 59.9);
+    EXPECT_DOUBLE_EQ(stored->longitude, 10.75);
+    const auto shot = screenshotFolder() / "desktop-settings-page.png";
+    ASSERT_TRUE(session->saveWindowScreenshot(shot));
 }
 
 }  // namespace

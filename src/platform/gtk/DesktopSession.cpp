@@ -120,6 +120,8 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
 DesktopSession::~DesktopSession() {
     alive_.reset();
     mainQueue_->shutdown();
+    // The settings page works on this session's platform.
+    closeSettingsPage();
     delegate_.reset();
     // Windows and pages go before the platform whose services they use.
     windows_.clear();

@@ -95,6 +95,14 @@ std::optional<double> parseCoordinate(std::string_view text) {
     return value;
 }
 
+GtkWindow* openSettingsPage() {
+    return openPage();
+}
+
+void closeSettingsPage() {
+    if (GtkWindow* window = openPage()) gtk_window_destroy(window);
+}
+
 void showSettingsPage(Platform& platform, GtkWindow* parent) {
     if (openPage()) {
         gtk_window_present(openPage());
@@ -102,7 +110,10 @@ void showSettingsPage(Platform& platform, GtkWindow* parent) {
     }
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), "Innstillinger – Ulvo");
-    if (parent) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
+    if (parent) {
+        gtk_window_set_transient_for(GTK_WINDOW(window), parent);
+        gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
+    }
     gtk_window_set_default_size(GTK_WINDOW(window), 380, -1);
     openPage() = GTK_WINDOW(window);
     g_signal_connect(window, "destroy",

@@ -26,5 +26,9 @@ std::optional<double> parseCoordinate(std::string_view text);
 
 // Shows the page (one at a time), over `parent` when given.
 void showSettingsPage(Platform& platform, GtkWindow* parent);
+// The page's window while it is open, else null.
+GtkWindow* openSettingsPage();
+// Closes the page if it is open (the end of a run).
+void closeSettingsPage();
 
 }  // namespace ulvo

@@ -85,6 +85,15 @@ bool clickRowShowing(GtkWidget* root, const std::string& text) {
     return true;
 }
 
+bool enterText(GtkWidget* root, const std::string& name, const std::string& text) {
+    GtkWidget* entry = find(root, [&](GtkWidget* widget) {
+        return GTK_IS_EDITABLE(widget) && name == gtk_widget_get_name(widget);
+    });
+    if (!entry) return false;
+    gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str());
+    return true;
+}
+
 int countLabelsShowing(GtkWidget* root, const std::string& text) {
     if (!drawn(root)) return 0;
     int count = GTK_IS_LABEL(root) && text == gtk_label_get_text(GTK_LABEL(root)) ? 1 : 0;

@@ -18,6 +18,9 @@ bool clickButtonShowing(GtkWidget* root, const std::string& text);
 // Clicks (press and release) the first drawn widget under `root` that has a
 // click gesture and shows `text` somewhere inside it (a list row).
 bool clickRowShowing(GtkWidget* root, const std::string& text);
+// Types `text` into the drawn entry named `name` under `root` (replacing
+// what it held). False when there is none.
+bool enterText(GtkWidget* root, const std::string& name, const std::string& text);
 // The number of drawn labels under `root` whose text is `text`.
 int countLabelsShowing(GtkWidget* root, const std::string& text);
 
