@@ -23,6 +23,7 @@
 #include "platform/gtk/ShellWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SideMenuContainer.h"
+#include "platform/ui/TableView.h"
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
 #include "tracking/WZTrackingManager.h"
@@ -38,6 +39,52 @@ inline bool hasEvent(const RecordingAdapter& adapter, const std::string& name) {
                        [&](const TrackedEvent& event) { return event.name == name; });
 }
 
+// A menu as the application's looks: three rows with icons, white bold text
+// on dark grey, row backgrounds; a selection brings the front page back.
+class TestMenu : public ViewController, public TableViewDataSource, public TableViewDelegate {
+  public:
+    void viewDidLoad() override {
+        table_->registerNib({"Cell", [] { return std::make_shared<TableViewCell>(); }}, "Cell");
+        table_->setDataSource(std::static_pointer_cast<TestMenu>(shared_from_this()));
+        table_->setDelegate(std::static_pointer_cast<TestMenu>(shared_from_this()));
+        table_->setBackgroundColor(Color::darkGray());
+        table_->setSeparatorStyle(TableView::SeparatorStyle::None);
+        table_->setRowHeight(44);
+        table_->setContentInset({22, 0, 0, 0});
+        table_->reloadData();
+    }
+    std::shared_ptr<TableView> tableView() const override { return table_; }
+    int numberOfRowsInSection(TableView&, int) override { return 3; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table,
+                                                         const IndexPath& indexPath) override {
+        static const char* const kTitles[] = {"Værvarsel", "Favoritter", "Værnyheter"};
+        static const char* const kIcons[] = {"home", "fav", "news"};
+        auto cell = table.dequeueReusableCellWithIdentifier("Cell");
+        cell->textLabel().setText(kTitles[indexPath.row]);
+        cell->textLabel().setFont("Helvetica-Bold", 22);
+        cell->textLabel().setTextColor(Color::white());
+        cell->imageView()->setImageName(kIcons[indexPath.row]);
+        auto background = std::make_shared<ImageView>();
+        background->setImageName(indexPath.row % 2 ? "menuCellBackground1_44.png"
+                                                   : "menuCellBackground2_44.png");
+        background->setBackgroundColor(indexPath.row % 2 ? Color::gray(0.30) : Color::gray(0.27));
+        cell->setBackgroundView(background);
+        auto selected = std::make_shared<View>();
+        selected->setBackgroundColor(Color::gray(218 / 255.0));
+        cell->setSelectedBackgroundView(selected);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) override {
+        selected.push_back(indexPath.row);
+        if (onSelect) onSelect(indexPath.row);
+    }
+    std::vector<int> selected;
+    std::function<void(int)> onSelect;
+
+  private:
+    std::shared_ptr<TableView> table_ = std::make_shared<TableView>(Rect{{0, 0}, {280, 667}});
+};
+
 // The application of the tests: a window with the side-menu container, the
 // weather page for the first menu entry in front and a plain menu page.
 class WeatherTestApp : public ApplicationDelegate {
@@ -51,7 +98,8 @@ class WeatherTestApp : public ApplicationDelegate {
         page->setWeatherConstantsDictionary(
             WZSharedManager::sharedManager(platform_)->constArray()[0]);
         navigation = NavigationController::create(page);
-        menu = std::make_shared<ViewController>();
+        menu = std::make_shared<TestMenu>();
+        menu->onSelect = [this](int) { container->showViewController(navigation); };
         container = SideMenuContainer::create(navigation, menu);
         window->setRootViewController(container);
         window->makeKeyAndVisible();
@@ -67,7 +115,7 @@ class WeatherTestApp : public ApplicationDelegate {
     std::shared_ptr<Window> window;
     std::shared_ptr<WZWeatherWebViewController> page;
     std::shared_ptr<NavigationController> navigation;
-    std::shared_ptr<ViewController> menu;
+    std::shared_ptr<TestMenu> menu;
     std::shared_ptr<SideMenuContainer> container;
     std::vector<std::string> lifecycle;
 

@@ -64,8 +64,21 @@ TEST_F(ShellWindowTest, MenuButtonOpensAndClosesTheMenu) {
     settle();
     EXPECT_TRUE(app->container->isMenuOpen());
     EXPECT_TRUE(hasEvent(*tracked, kWZTrackingManagerButtonPressedEvent));
+    const auto shot = screenshotFolder() / "desktop-menu-open.png";
+    ASSERT_TRUE(session->saveWindowScreenshot(shot));
+    std::printf("screenshot: %s\n", shot.c_str());
+    EXPECT_TRUE(widgetShows(screen(), "Værnyheter"));
     ASSERT_TRUE(clickButtonShowing(screen(), WZViewController::kMenuButtonImage));
     settle();
+    EXPECT_FALSE(app->container->isMenuOpen());
+    EXPECT_FALSE(widgetShows(screen(), "Værnyheter")) << "the menu slid out";
+
+    // A row of the menu brings the front page back.
+    ASSERT_TRUE(clickButtonShowing(screen(), WZViewController::kMenuButtonImage));
+    settle();
+    ASSERT_TRUE(clickRowShowing(screen(), "Favoritter"));
+    settle();
+    EXPECT_EQ(app->menu->selected, std::vector<int>{1});
     EXPECT_FALSE(app->container->isMenuOpen());
 }
 

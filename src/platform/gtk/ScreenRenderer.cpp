@@ -50,6 +50,8 @@ enum Role {
 };
 
 constexpr int kMenuWidth = 280;
+// The width rows are laid out in; they span whatever width the list has.
+constexpr double kRowsModelWidth = 100;
 
 // A C++ callable attached to a widget's signal, freed with the widget.
 template <typename F>
@@ -483,9 +485,11 @@ GtkWidget* ScreenRenderer::renderNavigationBar(
             if (image && !GTK_IS_IMAGE(image)) {
                 gtk_box_append(GTK_BOX(titleWidget), image);
             } else {
-                // No logo file: the product name stands in for it.
                 if (image) g_object_ref_sink(image), g_object_unref(image);
-                const std::string text = !item.title().empty() ? item.title() : "Ulvo";
+                // No logo file: the product name stands in for it.
+                const std::string text = !item.title().empty()            ? item.title()
+                                         : !item.titleImageName().empty() ? "Ulvo"
+                                                                          : "";
                 GtkWidget* label = gtk_label_new(text.c_str());
                 gtk_widget_add_css_class(label, "ulvo-title");
                 gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
@@ -677,8 +681,13 @@ GtkWidget* ScreenRenderer::renderProgress(const std::shared_ptr<ProgressBar>& pr
 GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) {
     const std::weak_ptr<TableView> weak = table;
     GtkWidget* overlay = widgetFor(table, table.get(), kTableOverlay, newFillingOverlay);
-    GtkWidget* content =
-        widgetFor(table, table.get(), kTableContent, [] { return gtk_fixed_new(); });
+    GtkWidget* content = widgetFor(table, table.get(), kTableContent, [] {
+        // Rows span the list's width whatever it is: they ask for none of
+        // their own, so the list follows its panel rather than its rows.
+        GtkWidget* rows = frameBoxNew();
+        gtk_widget_set_valign(rows, GTK_ALIGN_START);
+        return rows;
+    });
     GtkWidget* scrolled = widgetFor(table, table.get(), kTable, [this, weak, content] {
         GtkWidget* widget = gtk_scrolled_window_new();
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(widget), GTK_POLICY_NEVER,
@@ -725,8 +734,9 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
     }
     const int contentHeight =
         static_cast<int>(std::ceil(inset.top + table->contentHeight() + inset.bottom));
-    gtk_widget_set_size_request(content, width, contentHeight);
-    setBackgroundColor(content, table->backgroundColor());
+    gtk_widget_set_size_request(content, -1, contentHeight);
+    frameBoxSetModelSize(content, {kRowsModelWidth, static_cast<double>(contentHeight)});
+    setBackgroundColor(scrolled, table->backgroundColor());
     GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
     if (std::abs(gtk_adjustment_get_value(vertical) - table->contentOffset()) >= 0.5 &&
         gtk_adjustment_get_upper(vertical) >= table->contentOffset()) {
@@ -742,39 +752,15 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
             y += table->heightOfRow({section, row});
         }
     }
-    std::vector<GtkWidget*> rows;
+    std::vector<std::pair<GtkWidget*, Rect>> rows;
     for (const auto& indexPath : table->indexPathsForVisibleRows()) {
         const auto cell = table->cellForRowAtIndexPath(indexPath);
         if (!cell) continue;
-        const int rowHeight = static_cast<int>(std::lround(table->heightOfRow(indexPath)));
-        GtkWidget* widget = renderCell(table, cell, indexPath, width, rowHeight);
-        const double top = tops[indexPath];
-        if (gtk_widget_get_parent(widget) != content) {
-            detachWidget(widget);
-            gtk_fixed_put(GTK_FIXED(content), widget, 0, top);
-        } else {
-            gtk_fixed_move(GTK_FIXED(content), widget, 0, top);
-        }
-        rows.push_back(widget);
+        const double rowHeight = table->heightOfRow(indexPath);
+        rows.emplace_back(renderCell(table, cell, indexPath),
+                          Rect{{0, tops[indexPath]}, {kRowsModelWidth, rowHeight}});
     }
-    std::vector<GtkWidget*> placed;
-    for (GtkWidget* child = gtk_widget_get_first_child(content); child;) {
-        GtkWidget* next = gtk_widget_get_next_sibling(child);
-        if (std::find(rows.begin(), rows.end(), child) == rows.end()) {
-            gtk_fixed_remove(GTK_FIXED(content), child);
-        } else {
-            placed.push_back(child);
-        }
-        child = next;
-    }
-    // Rows in their order, so that keyboard focus and readers go top down.
-    if (placed != rows) {
-        GtkWidget* previous = nullptr;
-        for (GtkWidget* row : rows) {
-            gtk_widget_insert_after(row, content, previous);
-            previous = row;
-        }
-    }
+    frameBoxSetChildren(content, rows);
     std::vector<GtkWidget*> overlays;
     if (table->refreshControl() && table->refreshControl()->isRefreshing()) {
         GtkWidget* spinner = widgetFor(table, table.get(), kSpinner, newRefreshSpinner);
@@ -786,7 +772,8 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
 
 GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
                                       const std::shared_ptr<TableViewCell>& cell,
-                                      const IndexPath& indexPath, int width, int height) {
+                                      const IndexPath& indexPath) {
+    const int height = static_cast<int>(std::lround(table->heightOfRow(indexPath)));
     struct RowTarget {
         std::weak_ptr<TableView> table;
         IndexPath indexPath;
@@ -822,7 +809,6 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
             G_CONNECT_DEFAULT);
         gtk_widget_add_controller(overlay, GTK_EVENT_CONTROLLER(click));
     }
-    gtk_widget_set_size_request(overlay, width, height);
 
     // Background: the cell's background view, its selected one when selected.
     const auto& backgroundView = cell->isSelected() && cell->selectedBackgroundView()

@@ -105,8 +105,7 @@ class ScreenRenderer {
     GtkWidget* renderProgress(const std::shared_ptr<ProgressBar>& progress);
     GtkWidget* renderTable(const std::shared_ptr<TableView>& table);
     GtkWidget* renderCell(const std::shared_ptr<TableView>& table,
-                          const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath,
-                          int width, int height);
+                          const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath);
     GtkWidget* renderShareSheet(const std::shared_ptr<ShareSheet>& sheet);
     GtkWidget* renderAlert(const std::shared_ptr<Alert>& alert);
     std::function<void()> requestSync_;
