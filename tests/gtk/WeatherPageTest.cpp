@@ -39,6 +39,16 @@ TEST_F(WeatherPageTest, HomePageLoadsWithoutWww) {
     EXPECT_TRUE(waitFor([this] { return app->page->progressView()->alpha() == 0; }, 3));
 }
 
+TEST_F(WeatherPageTest, PagesAreAskedForWithTheUserAgentOfTheDefaults) {
+    session->platform().defaults().setObject(Value("UlvoTest/4.2 (desktop)"), "UserAgent");
+    launch();
+    std::string agent;
+    for (const auto& request : server.requests()) {
+        if (request.path == "/") agent = request.header("User-Agent");
+    }
+    EXPECT_EQ(agent, "UlvoTest/4.2 (desktop)");
+}
+
 TEST_F(WeatherPageTest, SiteLinksStayAndOtherLinksOpenTheBrowser) {
     launch();
     clickLink("page2");

@@ -50,6 +50,12 @@ inline constexpr const char* kNoDisplayMessage =
     "ulvo: no display: set DISPLAY or WAYLAND_DISPLAY (or run under xvfb-run), "
     "or use --headless";
 
+// The desktop options' lines for a program's --help.
+inline constexpr const char* kDesktopOptionsHelp =
+    "  --screenshot PATH       save a PNG of the window once the home page has loaded\n"
+    "  --quit-after SECONDS    end the run after SECONDS, as closing the window would\n"
+    "  --control-socket PATH   accept test commands on a UNIX socket (one per line)\n";
+
 // Exit codes of runDesktopShell besides the loop's own.
 inline constexpr int kExitNoDisplay = 3;
 inline constexpr int kExitLaunchFailed = 4;
