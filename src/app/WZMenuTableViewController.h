@@ -46,7 +46,7 @@ class WZMenuTableViewController : public ViewController,
     void setDelegate(std::weak_ptr<WZMenuDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::vector<std::string>& menuItems() const { return menuItems_; }
     const std::vector<std::vector<std::string>>& dataArray() const { return dataArray_; }
-    const std::shared_ptr<TableView>& tableView() const { return tableView_; }
+    std::shared_ptr<TableView> tableView() const override { return tableView_; }
     const Color& backgroundColor() const { return backgroundColor_; }
 
   private:

@@ -90,6 +90,7 @@ class ArticlesListeTableViewController : public WZViewController,
     // What the page holds.
     const std::optional<std::vector<RSSItem>>& dataSource() const { return dataSource_; }
     const std::shared_ptr<TableView>& wzTableView() const { return wzTableView_; }
+    std::shared_ptr<TableView> tableView() const override { return wzTableView_; }
     const std::shared_ptr<ViewController>& newsWebViewer() const { return newsWebViewer_; }
     const std::shared_ptr<RefreshControl>& pullToRefresh() const { return pullToRefresh_; }
     bool automaticallyAdjustsScrollViewInsets() const { return adjustsScrollViewInsets_; }

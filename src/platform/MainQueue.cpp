@@ -1,8 +1,21 @@
 #include "platform/MainQueue.h"
 
+#include <exception>
 #include <memory>
 
+#include "platform/Log.h"
+
 namespace ulvo {
+
+void runGuarded(const MainQueue::Task& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        Log::format("main queue: task threw: {}", e.what());
+    } catch (...) {
+        Log::write("main queue: task threw an unknown exception");
+    }
+}
 
 struct RepeatingTimer::State {
     MainQueue& queue;

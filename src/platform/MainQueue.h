@@ -27,6 +27,10 @@ class MainQueue {
     virtual bool isCurrentThread() const = 0;
 };
 
+// Runs a queue's task: an exception it throws is logged and dropped, so
+// nothing escapes a queue boundary.
+void runGuarded(const MainQueue::Task& task);
+
 // A repeating timer on a main queue; stops when destroyed. Main thread only.
 class RepeatingTimer {
   public:

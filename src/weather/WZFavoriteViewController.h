@@ -86,6 +86,7 @@ class WZFavoriteViewController : public WZViewController,
     void editFavorites();
 
     const std::shared_ptr<TableView>& favTableView() const { return favTableView_; }
+    std::shared_ptr<TableView> tableView() const override { return favTableView_; }
     // The page favourites open in, made at the first selection and reused.
     const std::shared_ptr<WZWeatherWebViewController>& wzWeatherViewController() const {
         return wzWeatherViewController_;

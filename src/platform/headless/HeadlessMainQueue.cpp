@@ -3,24 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "platform/Log.h"
-
 namespace ulvo {
-
-namespace {
-
-void runGuarded(const MainQueue::Task& task) {
-    // Nothing escapes a queue boundary: a throwing task is logged and dropped.
-    try {
-        task();
-    } catch (const std::exception& e) {
-        Log::format("main queue: task threw: {}", e.what());
-    } catch (...) {
-        Log::write("main queue: task threw an unknown exception");
-    }
-}
-
-}  // namespace
 
 HeadlessMainQueue::HeadlessMainQueue(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), owner_(std::this_thread::get_id()) {}

@@ -216,26 +216,34 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
     relayoutAllRows();
 }
 
-bool TableView::deleteRowByUser(const IndexPath& indexPath) {
+bool TableView::canDeleteRow(const IndexPath& indexPath) {
     const auto dataSource = dataSource_.lock();
     if (!dataSource || !isValid(indexPath)) return false;
     if (!dataSource->canEditRowAtIndexPath(*this, indexPath)) return false;
     const auto delegate = delegate_.lock();
-    const auto style = delegate ? delegate->editingStyleForRowAtIndexPath(*this, indexPath)
-                                : TableViewCellEditingStyle::Delete;
-    if (style != TableViewCellEditingStyle::Delete) return false;
-    dataSource->commitEditingStyle(*this, style, indexPath);
+    return !delegate || delegate->editingStyleForRowAtIndexPath(*this, indexPath) ==
+                            TableViewCellEditingStyle::Delete;
+}
+
+bool TableView::canMoveRow(const IndexPath& indexPath) {
+    const auto dataSource = dataSource_.lock();
+    return dataSource && editing_ && isValid(indexPath) &&
+           dataSource->canMoveRowAtIndexPath(*this, indexPath);
+}
+
+bool TableView::deleteRowByUser(const IndexPath& indexPath) {
+    if (!canDeleteRow(indexPath)) return false;
+    dataSource_.lock()->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, indexPath);
     return true;
 }
 
 bool TableView::moveRowByUser(const IndexPath& from, const IndexPath& to) {
-    const auto dataSource = dataSource_.lock();
-    if (!dataSource || !editing_ || !isValid(from)) return false;
+    if (!canMoveRow(from)) return false;
     if (to.section < 0 || to.section >= numberOfSections() || to.row < 0) return false;
     // Within its own section a row can go as far as the last place.
     const int places = numberOfRowsInSection(to.section) - (to.section == from.section ? 1 : 0);
     if (to.row > places) return false;
-    if (!dataSource->canMoveRowAtIndexPath(*this, from)) return false;
+    const auto dataSource = dataSource_.lock();
 
     auto& source = rowHeights_[static_cast<std::size_t>(from.section)];
     const double height = source[static_cast<std::size_t>(from.row)];

@@ -173,6 +173,10 @@ class TableView {
                                 TableViewRowAnimation animation);
     std::optional<TableViewRowAnimation> lastRowAnimation() const { return lastRowAnimation_; }
 
+    // Whether the row offers delete, and whether it may be dragged, as a
+    // screen asks before showing the controls.
+    bool canDeleteRow(const IndexPath& indexPath);
+    bool canMoveRow(const IndexPath& indexPath);
     // The user deletes a row (a swipe, or its delete control in editing
     // mode): only a row the data source lets edit, with the delete style.
     // Returns whether the data source was asked to commit.

@@ -15,6 +15,7 @@
 namespace ulvo {
 
 class NavigationController;
+class TableView;
 
 // What a page puts into the navigation bar.
 class NavigationItem {
@@ -62,6 +63,8 @@ public:
 
     // The page's root view, made on first use at the default screen size.
     const std::shared_ptr<View>& view();
+    // The list the page shows over its whole area, if it is a list page.
+    virtual std::shared_ptr<TableView> tableView() const { return nullptr; }
 
     NavigationItem& navigationItem() { return navigationItem_; }
     const NavigationItem& navigationItem() const { return navigationItem_; }

@@ -1,0 +1,260 @@
+#include "platform/gtk/DesktopSession.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/gtk/DesktopLocationManager.h"
+#include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/GtkAlertPresenter.h"
+#include "platform/gtk/GtkApplicationServices.h"
+#include "platform/gtk/GtkUiFactory.h"
+#include "platform/gtk/GtkWebView.h"
+#include "platform/gtk/ScreenRenderer.h"
+#include "platform/gtk/SettingsPage.h"
+#include "platform/gtk/ShellWindow.h"
+#include "platform/linux/CurlHttpClient.h"
+#include "platform/linux/DesktopEntrySearchIndex.h"
+#include "platform/linux/SignalCrashReporter.h"
+
+namespace ulvo {
+
+namespace {
+
+constexpr const char* kUserAgentKey = "UserAgent";
+constexpr double kFirstFrameTimeout = 3;
+
+std::string executablePath() {
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("ulvo") : path.string();
+}
+
+std::shared_ptr<const BundleInfo> loadBundle(const std::filesystem::path& infoPlist) {
+    const auto path = BundleInfo::locate(infoPlist);
+    auto loaded = BundleInfo::load(path);
+    if (loaded.hasValue()) return std::make_shared<const BundleInfo>(std::move(loaded.value()));
+    Log::format("desktop: cannot read {}: {}; using an empty bundle", path.string(),
+                loaded.error().describe());
+    return std::make_shared<const BundleInfo>(Value(Dictionary{}));
+}
+
+}  // namespace
+
+std::optional<std::string> renderWidgetPng(GtkWidget* widget) {
+    const int width = gtk_widget_get_width(widget);
+    const int height = gtk_widget_get_height(widget);
+    GtkNative* native = gtk_widget_get_native(widget);
+    if (width <= 0 || height <= 0 || !native) return std::nullopt;
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node) return std::nullopt;
+    const graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture =
+        gsk_renderer_render_texture(gtk_native_get_renderer(native), node, &bounds);
+    gsk_render_node_unref(node);
+    if (!texture) return std::nullopt;
+    GBytes* png = gdk_texture_save_to_png_bytes(texture);
+    g_object_unref(texture);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+    std::string bytes(data, size);
+    g_bytes_unref(png);
+    return bytes;
+}
+
+DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* application) {
+    const AppHome home = options.home.empty() ? AppHome::defaultHome() : AppHome(options.home);
+    mainQueue_ = std::make_shared<GlibMainQueue>();
+    platform_ = std::make_shared<Platform>(home, loadBundle(options.infoPlist),
+                                           std::make_shared<SystemClock>(), mainQueue_,
+                                           std::make_shared<CurlHttpClient>());
+    std::weak_ptr<bool> alive = alive_;
+    const auto requestSync = [this, alive] {
+        if (alive.expired()) return;
+        for (const auto& weak : windows_) {
+            if (const auto window = weak.lock()) window->requestSync();
+        }
+    };
+    mainQueue_->setAfterTasksHook(requestSync);
+    alerts_ = std::make_shared<GtkAlertPresenter>(requestSync);
+    Platform* platform = platform_.get();
+    application_ = std::make_shared<GtkApplicationServices>([this, alive] {
+        if (alive.expired()) return;
+        const auto shown = window();
+        showSettingsPage(*platform_, shown ? shown->gtkWindow() : nullptr);
+    });
+    auto ui = std::make_shared<GtkUiFactory>(
+        home.library() / "WebKit", home.caches() / "WebKit", mainQueue_,
+        [platform] { return platform->defaults().stringForKey(kUserAgentKey).value_or(""); });
+    ui->setEventListener([this, alive, requestSync](GtkWebView& view, bool loadFinished) {
+        if (alive.expired()) return;
+        requestSync();
+        if (!loadFinished) return;
+        ++pagesLoaded_;
+        if (pageLoaded_) pageLoaded_(view);
+    });
+    platform_->setUi(ui);
+    platform_->setAlerts(alerts_);
+    platform_->setApplication(application_);
+    platform_->setWindows(std::make_shared<ShellWindowFactory>(
+        application, alerts_, [this, alive](const std::shared_ptr<ShellWindow>& window) {
+            if (!alive.expired()) adoptWindow(window);
+        }));
+    platform_->setSearchIndex(std::make_shared<DesktopEntrySearchIndex>(
+        DesktopEntrySearchIndex::defaultApplicationsFolder(), executablePath()));
+    platform_->setCrashReporting(
+        std::make_shared<SignalCrashReporter>(home.library() / "Logs" / "CrashReports"));
+    platform_->setLocationManager(makeDesktopLocationManager(
+        *mainQueue_, platform_->defaults(),
+        platform_->bundle().string(BundleInfo::kIdentifier, "no.ulvo.weather")));
+    platform_->setIdiom(UserInterfaceIdiom::Phone);
+    scope_ = std::make_unique<ScopedPlatform>(platform_);
+}
+
+DesktopSession::~DesktopSession() {
+    alive_.reset();
+    mainQueue_->shutdown();
+    // The settings page works on this session's platform.
+    closeSettingsPage();
+    delegate_.reset();
+    // Windows and pages go before the platform whose services they use.
+    windows_.clear();
+    scope_.reset();
+    platform_.reset();
+}
+
+std::shared_ptr<ShellWindow> DesktopSession::window() const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (auto window = it->lock()) return window;
+    }
+    return nullptr;
+}
+
+void DesktopSession::adoptWindow(const std::shared_ptr<ShellWindow>& window) {
+    windows_.push_back(window);
+    GtkWindow* gtkWindow = window->gtkWindow();
+    std::weak_ptr<bool> alive = alive_;
+    struct Hooks {
+        DesktopSession* session;
+        std::weak_ptr<bool> alive;
+    };
+    auto* hooks = new Hooks{this, alive};
+    g_object_set_data_full(G_OBJECT(gtkWindow), "ulvo-session", hooks,
+                           [](gpointer data) { delete static_cast<Hooks*>(data); });
+    g_signal_connect(gtkWindow, "close-request",
+                     G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
+                         auto* hooks = static_cast<Hooks*>(data);
+                         if (hooks->alive.expired()) return FALSE;
+                         hooks->session->terminate();
+                         if (hooks->session->closed_) hooks->session->closed_();
+                         return FALSE;
+                     }),
+                     hooks);
+    g_signal_connect(
+        gtkWindow, "notify::is-active",
+        G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+            auto* hooks = static_cast<Hooks*>(data);
+            if (hooks->alive.expired()) return;
+            hooks->session->windowActiveChanged(gtk_window_is_active(GTK_WINDOW(object)));
+        }),
+        hooks);
+    g_signal_connect(gtkWindow, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+                         if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
+                         g_signal_connect(
+                             surface, "notify::state",
+                             G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+                                 auto* hooks = static_cast<Hooks*>(data);
+                                 if (hooks->alive.expired()) return;
+                                 const auto state = gdk_toplevel_get_state(GDK_TOPLEVEL(object));
+                                 hooks->session->windowMinimizedChanged(
+                                     (state & GDK_TOPLEVEL_STATE_MINIMIZED) != 0);
+                             }),
+                             data);
+                     }),
+                     hooks);
+}
+
+bool DesktopSession::launch(const MakeApp& makeApp) {
+    delegate_ = makeApp ? makeApp(*platform_) : nullptr;
+    if (!delegate_) return false;
+    delegate_->didFinishLaunching();
+    active_ = true;
+    delegate_->applicationDidBecomeActive();
+    syncNow();
+    return window() != nullptr;
+}
+
+void DesktopSession::terminate() {
+    if (terminated_ || !delegate_) return;
+    terminated_ = true;
+    delegate_->applicationWillTerminate();
+}
+
+void DesktopSession::windowActiveChanged(bool active) {
+    if (!delegate_ || terminated_ || active == active_) return;
+    active_ = active;
+    if (active) {
+        delegate_->applicationDidBecomeActive();
+    } else {
+        delegate_->applicationWillResignActive();
+    }
+}
+
+void DesktopSession::windowMinimizedChanged(bool minimized) {
+    if (!delegate_ || terminated_ || minimized == background_) return;
+    background_ = minimized;
+    if (minimized) {
+        windowActiveChanged(false);
+        delegate_->applicationDidEnterBackground();
+    } else {
+        delegate_->applicationWillEnterForeground();
+    }
+}
+
+void DesktopSession::syncNow() {
+    for (const auto& weak : windows_) {
+        if (const auto window = weak.lock()) window->syncNow();
+    }
+}
+
+std::optional<std::string> DesktopSession::windowPng() const {
+    const auto shown = window();
+    if (!shown) return std::nullopt;
+    // The content: a toplevel's own paintable draws nothing of its surface.
+    // Before the window's first frame there is nothing drawn to take: wait
+    // for it (the application's queued work waits meanwhile).
+    std::optional<std::string> png = renderWidgetPng(shown->renderer().root());
+    if (png) return png;
+    mainQueue_->hold();
+    GlibMainQueue::iterateUntil(
+        [&] {
+            png = renderWidgetPng(shown->renderer().root());
+            return png.has_value();
+        },
+        kFirstFrameTimeout);
+    mainQueue_->release();
+    return png;
+}
+
+bool DesktopSession::saveWindowScreenshot(const std::filesystem::path& path) const {
+    const auto png = windowPng();
+    if (!png) return false;
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    if (const auto error = files::writeAtomically(path, *png)) {
+        Log::format("screenshot: cannot write {}: {}", path.string(), error->describe());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ulvo

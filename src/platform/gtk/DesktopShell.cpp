@@ -1,0 +1,136 @@
+#include "platform/gtk/DesktopShell.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "platform/Log.h"
+#include "platform/gtk/DesktopControl.h"
+#include "platform/gtk/DesktopSession.h"
+#include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/GtkWebView.h"
+#include "platform/gtk/ShellWindow.h"
+#include "platform/gtk/WebKitEnvironment.h"
+
+namespace ulvo {
+
+namespace {
+
+// Time for the first page to be painted after its load finished.
+constexpr guint kPaintDelayMs = 400;
+
+struct Run {
+    const DesktopOptions* options = nullptr;
+    const std::function<std::shared_ptr<ApplicationDelegate>(Platform&)>* makeApp = nullptr;
+    GtkApplication* application = nullptr;
+    std::unique_ptr<DesktopSession> session;
+    std::unique_ptr<DesktopControl> control;
+    bool screenshotTaken = false;
+    int exitCode = 0;
+    // Timers of this run, removed when it ends.
+    guint screenshotTimer = 0;
+    guint quitTimer = 0;
+
+    void removeTimers() {
+        if (screenshotTimer) g_source_remove(screenshotTimer);
+        if (quitTimer) g_source_remove(quitTimer);
+        screenshotTimer = quitTimer = 0;
+    }
+
+    void takeScreenshot() {
+        if (screenshotTaken || !options->screenshot || !session) return;
+        screenshotTaken = true;
+        session->syncNow();
+        if (session->saveWindowScreenshot(*options->screenshot)) {
+            std::printf("screenshot: %s\n", options->screenshot->c_str());
+        } else {
+            std::fprintf(stderr, "ulvo: could not save a screenshot to %s\n",
+                         options->screenshot->c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    void quit() {
+        takeScreenshot();
+        if (session) session->terminate();
+        g_application_quit(G_APPLICATION(application));
+    }
+
+    void activate() {
+        if (session) return;
+        session = std::make_unique<DesktopSession>(*options, application);
+        session->setPageLoadedListener([this](GtkWebView& view) {
+            if (session->pagesLoaded() != 1) return;
+            Log::format("desktop: page loaded {}", view.url());
+            if (!options->screenshot) return;
+            screenshotTimer = g_timeout_add_full(
+                G_PRIORITY_DEFAULT, kPaintDelayMs,
+                [](gpointer data) {
+                    auto* run = static_cast<Run*>(data);
+                    run->screenshotTimer = 0;
+                    run->takeScreenshot();
+                    return G_SOURCE_REMOVE;
+                },
+                this, nullptr);
+        });
+        session->setClosedListener([this] { takeScreenshot(); });
+        if (options->controlSocket) {
+            control = std::make_unique<DesktopControl>(*session, *options->controlSocket);
+        }
+        g_application_hold(G_APPLICATION(application));
+        const bool launched = session->launch(*makeApp);
+        g_application_release(G_APPLICATION(application));
+        if (!launched) {
+            std::fprintf(stderr, "ulvo: the application made no window\n");
+            exitCode = kExitLaunchFailed;
+            g_application_quit(G_APPLICATION(application));
+            return;
+        }
+        if (options->quitAfterSeconds) {
+            quitTimer = g_timeout_add_full(
+                G_PRIORITY_DEFAULT, static_cast<guint>(*options->quitAfterSeconds * 1000),
+                [](gpointer data) {
+                    auto* run = static_cast<Run*>(data);
+                    run->quitTimer = 0;
+                    run->quit();
+                    return G_SOURCE_REMOVE;
+                },
+                this, nullptr);
+        }
+    }
+};
+
+}  // namespace
+
+bool desktopDisplayAvailable() {
+    prepareWebKitEnvironment();
+    return gtk_init_check();
+}
+
+int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
+                    const std::function<std::shared_ptr<ApplicationDelegate>(Platform&)>& makeApp) {
+    if (!desktopDisplayAvailable()) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        return kExitNoDisplay;
+    }
+    Run run;
+    run.options = &options;
+    run.makeApp = &makeApp;
+    // Several runs at once (tests, a person beside a smoke test) are fine.
+    run.application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(run.application, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                         static_cast<Run*>(data)->activate();
+                     }),
+                     &run);
+    // The caller has read the command line; GApplication sees only the name.
+    char* programOnly[] = {argc > 0 ? argv[0] : const_cast<char*>("ulvo"), nullptr};
+    const int status = g_application_run(G_APPLICATION(run.application), 1, programOnly);
+    run.takeScreenshot();
+    run.removeTimers();
+    run.control.reset();
+    run.session.reset();
+    g_object_unref(run.application);
+    return run.exitCode != 0 ? run.exitCode : status;
+}
+
+}  // namespace ulvo

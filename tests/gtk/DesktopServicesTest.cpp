@@ -1,0 +1,206 @@
+// The desktop's services that need no page: the GLib main queue, location
+// from the settings page, coordinates as people type them, the frame layout
+// rules, the share channels.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "DesktopFixture.h"
+#include "platform/gtk/DesktopLocationManager.h"
+#include "platform/gtk/FrameBox.h"
+#include "platform/gtk/GtkApplicationServices.h"
+#include "platform/gtk/SettingsPage.h"
+#include "platform/gtk/ShareChannels.h"
+#include "platform/headless/HeadlessMainQueue.h"
+
+namespace ulvo::test {
+
+namespace {
+
+TEST(GlibMainQueueTest, TasksRunInOrderAndTimersWhenDue) {
+    GlibMainQueue queue;
+    std::vector<int> ran;
+    queue.postAfter(0.05, [&] { ran.push_back(3); });
+    queue.post([&] {
+        ran.push_back(1);
+        queue.post([&] { ran.push_back(2); });
+    });
+    const auto cancelled = queue.postAfter(0.01, [&] { ran.push_back(-1); });
+    queue.cancel(cancelled);
+    int hooks = 0;
+    queue.setAfterTasksHook([&] { ++hooks; });
+    EXPECT_TRUE(queue.isCurrentThread());
+    ASSERT_TRUE(GlibMainQueue::iterateUntil([&] { return ran.size() == 3; }, 5));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_GE(hooks, 2);
+}
+
+TEST(GlibMainQueueTest, HeldWorkWaitsAndShutdownDropsIt) {
+    GlibMainQueue queue;
+    int ran = 0;
+    queue.hold();
+    queue.post([&] { ++ran; });
+    queue.postAfter(0, [&] { ++ran; });
+    GlibMainQueue::iterateUntil([] { return false; }, 0.1);
+    EXPECT_EQ(ran, 0);
+    queue.release();
+    ASSERT_TRUE(GlibMainQueue::iterateUntil([&] { return ran == 2; }, 5));
+
+    auto page = std::make_shared<int>(7);
+    queue.postAfter(10, [page] {});
+    queue.post([page] {});
+    queue.shutdown();
+    EXPECT_EQ(page.use_count(), 1) << "queued work holds nothing after shutdown";
+    queue.post([&] { ++ran; });
+    GlibMainQueue::iterateUntil([] { return false; }, 0.1);
+    EXPECT_EQ(ran, 2);
+}
+
+TEST(GlibMainQueueTest, PostsFromOtherThreadsAllArrive) {
+    GlibMainQueue queue;
+    std::atomic<int> ran{0};
+    std::vector<std::thread> threads;
+    bool onMain = true;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 250; ++i)
+                queue.post([&] {
+                    onMain = onMain && queue.isCurrentThread();
+                    ++ran;
+                });
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(GlibMainQueue::iterateUntil([&] { return ran == 1000; }, 10));
+    EXPECT_TRUE(onMain);
+}
+
+class RecordingLocationDelegate : public LocationManagerDelegate {
+  public:
+    void didChangeAuthorizationStatus(LocationManager& manager,
+                                      AuthorizationStatus status) override {
+        statuses.push_back(status);
+        lastManager = &manager;
+    }
+    void didUpdateToLocation(LocationManager& manager, const Location& location,
+                             const std::optional<Location>&) override {
+        fixes.push_back(location);
+        lastManager = &manager;
+    }
+    void didFailWithError(LocationManager&, const Error&) override {}
+    std::vector<AuthorizationStatus> statuses;
+    std::vector<Location> fixes;
+    LocationManager* lastManager = nullptr;
+};
+
+TEST(SettingsLocationManagerTest, NotDeterminedUntilAPositionIsSetThenFixesFromIt) {
+    TestPlatform tp;
+    SettingsLocationManager manager(tp.mainQueue(), tp.defaults());
+    auto delegate = std::make_shared<RecordingLocationDelegate>();
+    manager.setDelegate(delegate);
+    tp.mainQueue().runUntilIdle();
+    EXPECT_EQ(delegate->statuses, std::vector{AuthorizationStatus::NotDetermined});
+    EXPECT_EQ(delegate->lastManager, &manager) << "callbacks name this manager";
+    manager.requestWhenInUseAuthorization();
+    manager.startUpdatingLocation();
+    tp.mainQueue().runUntilIdle();
+    EXPECT_TRUE(delegate->fixes.empty());
+    EXPECT_EQ(manager.authorizationStatus(), AuthorizationStatus::NotDetermined);
+
+    Location oslo;
+    oslo.latitude = 59.9;
+    oslo.longitude = 10.75;
+    storeSettingsPosition(tp.defaults(), oslo);
+    manager.positionChanged();
+    EXPECT_EQ(delegate->statuses.back(), AuthorizationStatus::AuthorizedWhenInUse);
+    ASSERT_EQ(delegate->fixes.size(), 1u) << "updates were running";
+    EXPECT_DOUBLE_EQ(delegate->fixes[0].latitude, 59.9);
+    manager.stopUpdatingLocation();
+    manager.startUpdatingLocation();
+    tp.mainQueue().runUntilIdle();
+    EXPECT_EQ(delegate->fixes.size(), 2u);
+
+    // A new run starts authorised; forgetting the position undoes it.
+    SettingsLocationManager relaunched(tp.mainQueue(), tp.defaults());
+    EXPECT_EQ(relaunched.authorizationStatus(), AuthorizationStatus::AuthorizedWhenInUse);
+    storeSettingsPosition(tp.defaults(), std::nullopt);
+    manager.positionChanged();
+    EXPECT_EQ(manager.authorizationStatus(), AuthorizationStatus::NotDetermined);
+}
+
+TEST(SettingsPageTest, CoordinatesAsPeopleTypeThem) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"59.9", 59.9},     {" 10,75 ", 10.75},    {"-33.5", -33.5},        {"+5", 5.0},
+        {"", std::nullopt}, {"abc", std::nullopt}, {"1.2.3", std::nullopt}, {"nan", std::nullopt},
+        {"12 ", 12.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(parseCoordinate(text), expected) << '"' << text << '"';
+    }
+    TestPlatform tp;
+    tp.defaults().setObject(Value(120.0), kDesktopLatitudeKey);
+    tp.defaults().setObject(Value(10.0), kDesktopLongitudeKey);
+    EXPECT_FALSE(settingsPosition(tp.defaults())) << "out of range";
+}
+
+TEST(FrameBoxTest, ChildrenFollowThePageAsTheirFramesSay) {
+    const Size model{375, 667};
+    const Size actual{420, 716};
+    struct Case {
+        Rect frame;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {375, 667}}, {{0, 0}, {420, 716}}},    // fills
+        {{{0, 623}, {375, 44}}, {{0, 672}, {420, 44}}},  // a bar on the bottom edge
+        {{{300, 10}, {75, 20}}, {{345, 10 * 716.0 / 667}, {75, 20 * 716.0 / 667}}},  // right edge
+        {{{94, 0}, {187, 333}}, {{94 * 420.0 / 375, 0}, {187 * 420.0 / 375, 333 * 716.0 / 667}}},
+    };
+    for (const auto& c : cases) {
+        const Rect placed = frameBoxPlace(c.frame, model, actual);
+        EXPECT_NEAR(placed.origin.x, c.expected.origin.x, 1e-9);
+        EXPECT_NEAR(placed.origin.y, c.expected.origin.y, 1e-9);
+        EXPECT_NEAR(placed.size.width, c.expected.size.width, 1e-9);
+        EXPECT_NEAR(placed.size.height, c.expected.size.height, 1e-9);
+    }
+}
+
+TEST(ShareChannelsTest, ChannelsLinksAndSavedScreenshots) {
+    EXPECT_EQ(desktopShareChannels({sharechannel::kPrint, sharechannel::kCopy}),
+              (std::vector<std::string>{sharechannel::kMail, sharechannel::kSaveImage}));
+    EXPECT_EQ(mailtoLink("Ulvo", "http://a.b/?q=1&x=æ"),
+              "mailto:?subject=Ulvo&body=http%3A%2F%2Fa.b%2F%3Fq%3D1%26x%3D%C3%A6");
+
+    TemporaryDirectory folder;
+    Image image;
+    image.png = std::make_shared<const std::string>("\x89PNG fake");
+    const auto saved =
+        performShare(sharechannel::kSaveImage,
+                     {ShareItem::ofText("Ulvo"), ShareItem::ofImage(image)}, folder.path());
+    ASSERT_TRUE(saved.completed);
+    ASSERT_TRUE(saved.file);
+    EXPECT_EQ(files::read(*saved.file).value(), *image.png);
+    // No screenshot (the "ja" share): nothing to save.
+    EXPECT_FALSE(
+        performShare(sharechannel::kSaveImage, {ShareItem::ofText("ja")}, folder.path()).completed);
+}
+
+TEST(GtkApplicationServicesTest, SettingsUrlOpensTheSettingsPageOthersGoToTheDesktop) {
+    int settings = 0;
+    std::vector<std::string> launched;
+    GtkApplicationServices services([&] { ++settings; },
+                                    [&](const std::string& url) {
+                                        launched.push_back(url);
+                                        return true;
+                                    });
+    EXPECT_TRUE(services.openURL(kAppSettingsUrl));
+    EXPECT_TRUE(services.openURL("http://itunes.apple.com/app/x"));
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(launched, std::vector<std::string>{"http://itunes.apple.com/app/x"});
+}
+
+}  // namespace
+
+}  // namespace ulvo::test
