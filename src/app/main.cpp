@@ -24,8 +24,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ulvo [--headless] [--home DIR] [--info-plist PATH]\n"
-    "            [--screenshot PATH] [--quit-after SECONDS] [--help]\n"
+    "usage: ulvo [--headless] [--home DIR] [--info-plist PATH] [desktop options] [--help]\n"
     "\n"
     "  Opens the Ulvo window (GTK). With --headless, runs the app without a\n"
     "  window: it launches, prints what the screen shows as one JSON line, then\n"
@@ -33,10 +32,15 @@ constexpr const char* kUsage =
     "  (see README.md, \"ulvo --headless\"). The app ends at `quit`, `terminate`\n"
     "  or the end of input.\n"
     "\n"
-    "  --home DIR          the app home (default $XDG_DATA_HOME/ulvo)\n"
-    "  --info-plist PATH   the bundle information (default resources/Info.plist)\n"
-    "  --screenshot PATH   desktop: save a PNG of the window once the home page loaded\n"
-    "  --quit-after SECS   desktop: quit after this many seconds\n";
+    "  --home DIR              the app home (default $XDG_DATA_HOME/ulvo)\n"
+    "  --info-plist PATH       the bundle information (default resources/Info.plist)\n";
+
+void printUsage(std::FILE* to) {
+    std::fputs(kUsage, to);
+#ifdef ULVO_HAVE_DESKTOP
+    std::fprintf(to, "\ndesktop options:\n%s", ulvo::kDesktopOptionsHelp);
+#endif
+}
 
 struct Options {
     bool headless = false;
@@ -44,10 +48,13 @@ struct Options {
     std::string infoPlist;
     std::string screenshot;
     std::optional<double> quitAfter;
+    bool exitWhenLoaded = false;
+    std::string controlSocket;
 };
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "ulvo: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "ulvo: %s\n", message.c_str());
+    printUsage(stderr);
     return 2;
 }
 
@@ -104,7 +111,7 @@ int main(int argc, char** argv) {
         };
         try {
             if (word == "--help" || word == "-h") {
-                std::fputs(kUsage, stdout);
+                printUsage(stdout);
                 return 0;
             } else if (word == "--headless") {
                 options.headless = true;
@@ -116,6 +123,10 @@ int main(int argc, char** argv) {
                 options.screenshot = value("--screenshot");
             } else if (word == "--quit-after") {
                 options.quitAfter = std::stod(value("--quit-after"));
+            } else if (word == "--exit-when-loaded") {
+                options.exitWhenLoaded = true;
+            } else if (word == "--control-socket") {
+                options.controlSocket = value("--control-socket");
             } else {
                 return usageError("unknown option " + word);
             }
@@ -125,17 +136,14 @@ int main(int argc, char** argv) {
     }
     if (options.headless) return runHeadless(options);
 #ifdef ULVO_HAVE_DESKTOP
-    if (!ulvo::desktopDisplayAvailable()) {
-        std::fprintf(stderr,
-                     "ulvo: no display to open a window on (DISPLAY/WAYLAND_DISPLAY unset); "
-                     "run `ulvo --headless` instead\n");
-        return 1;
-    }
     ulvo::DesktopOptions desktop;
-    desktop.home = options.home.empty() ? ulvo::AppHome::defaultHome().root() : options.home;
+    desktop.home = options.home.empty() ? ulvo::AppHome::defaultHome().root()
+                                        : std::filesystem::path(options.home);
     desktop.infoPlist = ulvo::BundleInfo::locate(options.infoPlist);
     if (!options.screenshot.empty()) desktop.screenshot = options.screenshot;
     desktop.quitAfterSeconds = options.quitAfter;
+    desktop.exitWhenLoaded = options.exitWhenLoaded;
+    if (!options.controlSocket.empty()) desktop.controlSocket = options.controlSocket;
     return ulvo::runDesktopShell(argc, argv, desktop, [](ulvo::Platform& platform) {
         return std::static_pointer_cast<ulvo::ApplicationDelegate>(
             ulvo::WZAppDelegate::create(platform));

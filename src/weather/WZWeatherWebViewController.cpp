@@ -51,10 +51,14 @@ void WZWeatherWebViewController::loadLayout() {
     auto shareButton = std::make_shared<Button>(kShareImage, Rect{{0, 0}, {44, 44}}, [weak] {
         if (const auto self = weak.lock()) self->shareSomething();
     });
+    // The favourite star sits beside share; toggling is wired when it is set.
+    auto star = std::make_shared<Button>(kFavoriteImage, Rect{{0, 0}, {44, 44}}, [] {});
     toolBar_ =
         std::make_shared<Toolbar>(Rect{{0, bounds.size.height - 44}, {bounds.size.width, 44}});
-    toolBar_->setItems({std::make_shared<BarButtonItem>(std::move(shareButton))});
+    toolBar_->setItems({std::make_shared<BarButtonItem>(std::move(shareButton)),
+                        std::make_shared<BarButtonItem>(star)});
     view()->addSubview(toolBar_);
+    setFavoriteButton(std::move(star));
 }
 
 void WZWeatherWebViewController::viewDidLoad() {

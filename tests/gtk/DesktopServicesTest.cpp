@@ -12,6 +12,7 @@
 #include "platform/gtk/GtkApplicationServices.h"
 #include "platform/gtk/SettingsPage.h"
 #include "platform/gtk/ShareChannels.h"
+#include "platform/gtk/WebKitUserAgent.h"
 #include "platform/headless/HeadlessMainQueue.h"
 
 namespace ulvo::test {
@@ -199,6 +200,23 @@ TEST(GtkApplicationServicesTest, SettingsUrlOpensTheSettingsPageOthersGoToTheDes
     EXPECT_TRUE(services.openURL("http://itunes.apple.com/app/x"));
     EXPECT_EQ(settings, 1);
     EXPECT_EQ(launched, std::vector<std::string>{"http://itunes.apple.com/app/x"});
+}
+
+TEST(WebKitUserAgentTest, RefusedWordsBecomeCommentsWithTheirTextWhole) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)",
+         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)"},
+        {"Mozilla/5.0 (X11) wz_app_ulvo WZ/Ulvo/420 WZ-App",
+         "Mozilla/5.0 (X11) wz_app_ulvo (WZ/Ulvo/420) WZ-App"},
+        {"a/1  (nested (comment))b/2", "a/1 (nested (comment)) b/2"},
+        {"a/1 (unclosed", "a/1 (unclosed)"},
+        {"a/1 bad\x01wo\\rd /", "a/1 (badword) (/)"},
+        {"", ""},
+    };
+    for (const auto& [wanted, sent] : cases) {
+        EXPECT_EQ(webKitAcceptableUserAgent(wanted), sent) << wanted;
+    }
+    EXPECT_TRUE(webKitDefaultUserAgent().starts_with("Mozilla/5.0 ("));
 }
 
 }  // namespace

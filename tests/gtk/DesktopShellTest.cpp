@@ -1,67 +1,17 @@
 // runDesktopShell end to end in this process: the application launched in a
 // GtkApplication window, driven over the control socket as the end-to-end
-// tests will drive `ulvo`, quit, with the screenshot saved.
+// tests drive `ulvo`, quit, with the screenshot saved.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <thread>
 
+#include "ControlClient.h"
 #include "DesktopFixture.h"
 #include "base/Json.h"
 
 namespace ulvo::test {
 
 namespace {
-
-// One connection to the control socket: a command out, a JSON line back.
-class ControlClient {
-  public:
-    explicit ControlClient(const std::string& path) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-            if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
-            close(fd_);
-            fd_ = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~ControlClient() {
-        if (fd_ >= 0) close(fd_);
-    }
-    bool connected() const { return fd_ >= 0; }
-
-    Value send(const std::string& command) {
-        const std::string line = command + "\n";
-        if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-        std::string answer;
-        char c = 0;
-        while (read(fd_, &c, 1) == 1 && c != '\n')
-            answer += c;
-        const auto decoded = json::decode(answer);
-        return decoded.hasValue() ? decoded.value() : Value();
-    }
-
-    // Asks `command` until `accept` takes the answer (the page settles).
-    Value sendUntil(const std::string& command, const std::function<bool(const Value&)>& accept) {
-        Value answer;
-        for (int i = 0; i < 200; ++i) {
-            answer = send(command);
-            if (accept(answer)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return answer;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 class DesktopShellTest : public ::testing::Test {
   protected:

@@ -40,13 +40,15 @@ TEST_F(WeatherPageTest, HomePageLoadsWithoutWww) {
 }
 
 TEST_F(WeatherPageTest, PagesAreAskedForWithTheUserAgentOfTheDefaults) {
-    session->platform().defaults().setObject(Value("UlvoTest/4.2 (desktop)"), "UserAgent");
+    // The app's marks; WebKit would refuse "WZ/Ulvo/420" as a product.
+    session->platform().defaults().setObject(
+        Value("UlvoTest/4.2 (desktop) wz_app_ulvo WZ/Ulvo/420 WZ-App"), "UserAgent");
     launch();
     std::string agent;
     for (const auto& request : server.requests()) {
         if (request.path == "/") agent = request.header("User-Agent");
     }
-    EXPECT_EQ(agent, "UlvoTest/4.2 (desktop)");
+    EXPECT_EQ(agent, "UlvoTest/4.2 (desktop) wz_app_ulvo (WZ/Ulvo/420) WZ-App");
 }
 
 TEST_F(WeatherPageTest, SiteLinksStayAndOtherLinksOpenTheBrowser) {

@@ -5,9 +5,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace ulvo::test {
+
+namespace {
+
+// In a forked child: becomes `program`, or ends with 127.
+[[noreturn]] void execProgram(const std::string& program,
+                              const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+}  // namespace
 
 std::string builtProgram(const std::string& relativePath) {
     return std::string(ULVO_BINARY_DIR) + "/" + relativePath;
@@ -24,13 +41,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execProgram(program, arguments);
     }
     close(in[0]);
     close(out[1]);
@@ -70,6 +81,89 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           Read read) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        dup2(out[1], 1);
+        if (read == Read::StdoutAndStderr) dup2(out[1], 2);
+        execProgram(program, arguments);
+    }
+    close(out[1]);
+    out_ = out[0];
+    fcntl(out_, F_SETFL, O_NONBLOCK);
+}
+
+ChildProcess::~ChildProcess() {
+    if (!exitCode_) stop(SIGTERM);
+    if (out_ >= 0) close(out_);
+}
+
+void ChildProcess::readOutput(int timeoutMs) {
+    if (out_ < 0) return;
+    pollfd fd{out_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(out_, buffer, sizeof buffer)) > 0)
+        output_.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) {  // every writer has gone
+        close(out_);
+        out_ = -1;
+    }
+}
+
+std::optional<std::string> ChildProcess::waitForLine(const std::string& text,
+                                                     std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::size_t lineStart = 0;
+        for (std::size_t end; (end = output_.find('\n', lineStart)) != std::string::npos;
+             lineStart = end + 1) {
+            const std::string line = output_.substr(lineStart, end - lineStart);
+            if (line.find(text) != std::string::npos) return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || out_ < 0) return std::nullopt;
+        readOutput(static_cast<int>(std::min<long long>(left.count(), 100)));
+    }
+}
+
+const std::string& ChildProcess::output() {
+    readOutput(0);
+    return output_;
+}
+
+int ChildProcess::wait(std::chrono::milliseconds timeout) {
+    if (exitCode_) return *exitCode_;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, &status, WNOHANG)) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            ended = waitpid(pid_, &status, 0);
+            break;
+        }
+        readOutput(20);
+    }
+    readOutput(0);
+    exitCode_ = ended != pid_       ? -1
+                : WIFEXITED(status) ? WEXITSTATUS(status)
+                                    : 128 + WTERMSIG(status);
+    return *exitCode_;
+}
+
+int ChildProcess::stop(int signal) {
+    if (exitCode_) return *exitCode_;
+    kill(pid_, signal);
+    return wait(std::chrono::seconds(10));
 }
 
 }  // namespace ulvo::test

@@ -1,6 +1,10 @@
 // Runs a program of this build as a child process and collects its output.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,41 @@ struct ProcessResult {
 // Runs `program` (a path) with `arguments`, feeding `input` on stdin; waits.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input = {});
+
+// A program of this build running beside the test: its stdout is read line
+// by line, its stderr goes to the test's (or is read with stdout). Ended
+// (SIGTERM) when destroyed.
+class ChildProcess {
+  public:
+    enum class Read { Stdout, StdoutAndStderr };
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 Read read = Read::Stdout);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The first line of output, from the start, that contains `text`; waits
+    // for it up to `timeout`. Nothing when it did not come or the program
+    // ended first.
+    std::optional<std::string> waitForLine(const std::string& text,
+                                           std::chrono::milliseconds timeout);
+    // Everything it printed so far.
+    const std::string& output();
+    // Waits up to `timeout` for the program to end (then kills it); its exit
+    // code, or 128 + the signal that ended it.
+    int wait(std::chrono::milliseconds timeout);
+    // Sends `signal` and waits for the end.
+    int stop(int signal);
+
+  private:
+    // Reads what is there, waiting up to `timeoutMs` for more.
+    void readOutput(int timeoutMs);
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+    std::optional<int> exitCode_;
+};
 
 // Path of a program built in this tree, e.g. builtProgram("tools/ulvoctl/ulvoctl").
 std::string builtProgram(const std::string& relativePath);

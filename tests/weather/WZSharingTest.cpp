@@ -102,7 +102,7 @@ TEST_F(Sharing, WithoutAScreenshotOnlyTheWordJaIsShared) {
 
 TEST_F(Sharing, TheLayoutShareButtonSharesToo) {
     showLoadedPage();
-    ASSERT_EQ(page->toolBar()->items().size(), 1u);
+    ASSERT_EQ(page->toolBar()->items().size(), 2u);  // share, then the favourite star
     page->toolBar()->items()[0]->tap();
     EXPECT_TRUE(std::dynamic_pointer_cast<ShareSheet>(container->presentedViewController()));
 }

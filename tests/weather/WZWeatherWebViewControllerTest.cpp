@@ -88,12 +88,17 @@ TEST_F(WeatherPage, AfterLoadRunsTheScriptsAndReportsTheForecast) {
         return HeadlessWebView::ScriptResult{};
     });
     application().setNetworkActivityIndicatorVisible(true);
+    const auto before = web().evaluatedScripts().size();
     web().finishNavigation();
     tp.mainQueue().runUntilIdle();
-    EXPECT_EQ(web().evaluatedScripts(),
+    // The clean-up, the place name for tracking, then for the favourite star.
+    const auto& scripts = web().evaluatedScripts();
+    EXPECT_EQ(std::vector<std::string>(scripts.begin() + static_cast<std::ptrdiff_t>(before),
+                                       scripts.end()),
               (std::vector<std::string>{
                   "(function($){for(var i=0;i<$.length;++i){$[i].removeAttribute('target')}})"
                   "(document.querySelectorAll('a[target=_blank]'))",
+                  "document.getElementById('subheader').innerHTML",
                   "document.getElementById('subheader').innerHTML"}));
     EXPECT_FALSE(application().isNetworkActivityIndicatorVisible());
     const auto events = eventsNamed(kWZTrackingManagerOpenWeatherForecastEvent);

@@ -22,8 +22,9 @@ void stopOnSignal(int) {
     if (runningServer) runningServer->stop();
 }
 
-// The demo site's answers that are not files: the forecast for a position
-// and the news feed at the news site's path.
+// The demo site's answers that are not files: the forecast for a position,
+// the news feed at the news site's path, and the XITI collector and the
+// Spring measurement, so that a demo run's analytics stay on this machine.
 void addDemoRoutes(StaticFileServer& server, const std::filesystem::path& demo) {
     server.route("/search/gps/", [](const httplib::Request& request, httplib::Response& response) {
         const std::string position = request.get_param_value("q");
@@ -42,6 +43,11 @@ void addDemoRoutes(StaticFileServer& server, const std::filesystem::path& demo) 
                 "<p><a href=\"/\">Oslo</a></p></main></body></html>",
             "text/html; charset=utf-8");
     });
+    const auto accept = [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("", "image/gif");
+    };
+    server.route("/hit.xitif", accept);
+    server.route(R"(/j0=.*)", accept);
     const auto feed = demo / "feed.xml";
     server.route("/rss/create.php", [feed](const httplib::Request&, httplib::Response& response) {
         const auto bytes = files::read(feed);

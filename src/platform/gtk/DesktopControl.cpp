@@ -64,6 +64,23 @@ std::function<void()> findTap(const std::shared_ptr<View>& view, const std::stri
     return {};
 }
 
+// Every button in the view tree (toolbars included), by the image or title
+// it shows, with its enabled state.
+void collectButtons(const std::shared_ptr<View>& view, Array& out) {
+    if (!view) return;
+    if (const auto button = std::dynamic_pointer_cast<Button>(view)) {
+        out.push_back(Value::dict(
+            {{"name", !button->imageName().empty() ? button->imageName() : button->title()},
+             {"enabled", button->isEnabled()}}));
+    }
+    if (const auto toolbar = std::dynamic_pointer_cast<Toolbar>(view)) {
+        for (const auto& item : toolbar->items())
+            collectButtons(item->view(), out);
+    }
+    for (const auto& child : view->subviews())
+        collectButtons(child, out);
+}
+
 }  // namespace
 
 struct DesktopControl::Impl {
@@ -141,6 +158,20 @@ struct DesktopControl::Impl {
         const auto page = renderer.frontPage();
         out["page"] = Value(page ? page->className() : "");
         out["title"] = Value(page ? page->title() : "");
+        Array barItems;
+        if (page) {
+            for (const auto& item : page->navigationItem().rightBarButtonItems()) {
+                const auto& button = item->customView();
+                const std::string& name = button && !button->imageName().empty()
+                                              ? button->imageName()
+                                              : (button ? button->title() : item->title());
+                barItems.push_back(Value::dict({{"name", name}, {"enabled", item->isEnabled()}}));
+            }
+        }
+        out["barItems"] = Value(std::move(barItems));
+        Array buttons;
+        if (page && page->isViewLoaded()) collectButtons(page->view(), buttons);
+        out["buttons"] = Value(std::move(buttons));
         const auto webView = renderer.frontWebView();
         out["url"] = Value(webView ? webView->url() : "");
         Array presented;

@@ -3,7 +3,9 @@
 // gets one JSON object per line back. It acts as the user would, through the
 // page model and the real web views:
 //
-//   state                  what is shown: the front page, its web view's URL,
+//   state                  what is shown: the front page, its title, its right
+//                          bar items and the buttons in its view (name,
+//                          enabled), its web view's URL,
 //                          presented controllers, alerts, the open menu
 //   eval SCRIPT            runs SCRIPT in the front web view: {"result": ...}
 //   tap NAME               taps the button or bar item showing image or title

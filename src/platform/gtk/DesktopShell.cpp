@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/Log.h"
 #include "platform/gtk/DesktopControl.h"
@@ -56,19 +59,41 @@ struct Run {
         g_application_quit(G_APPLICATION(application));
     }
 
+    // Quits from the main loop, after the listener that asks has returned.
+    void quitSoon(guint delayMs) {
+        if (quitTimer) g_source_remove(quitTimer);
+        quitTimer = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, delayMs,
+            [](gpointer data) {
+                auto* run = static_cast<Run*>(data);
+                run->quitTimer = 0;
+                run->quit();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
     void activate() {
         if (session) return;
         session = std::make_unique<DesktopSession>(*options, application);
         session->setPageLoadedListener([this](GtkWebView& view) {
             if (session->pagesLoaded() != 1) return;
             Log::format("desktop: page loaded {}", view.url());
-            if (!options->screenshot) return;
+            if (options->exitWhenLoaded) {
+                std::printf("loaded %s\n", view.url().c_str());
+                std::fflush(stdout);
+            }
+            if (!options->screenshot) {
+                if (options->exitWhenLoaded) quitSoon(0);
+                return;
+            }
             screenshotTimer = g_timeout_add_full(
                 G_PRIORITY_DEFAULT, kPaintDelayMs,
                 [](gpointer data) {
                     auto* run = static_cast<Run*>(data);
                     run->screenshotTimer = 0;
                     run->takeScreenshot();
+                    if (run->options->exitWhenLoaded) run->quit();
                     return G_SOURCE_REMOVE;
                 },
                 this, nullptr);
@@ -87,18 +112,21 @@ struct Run {
             return;
         }
         if (options->quitAfterSeconds) {
-            quitTimer = g_timeout_add_full(
-                G_PRIORITY_DEFAULT, static_cast<guint>(*options->quitAfterSeconds * 1000),
-                [](gpointer data) {
-                    auto* run = static_cast<Run*>(data);
-                    run->quitTimer = 0;
-                    run->quit();
-                    return G_SOURCE_REMOVE;
-                },
-                this, nullptr);
+            quitSoon(static_cast<guint>(*options->quitAfterSeconds * 1000));
         }
     }
 };
+
+// The process's peak resident memory (VmHWM), as "peak-rss-kb N".
+void printPeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            std::printf("peak-rss-kb %ld\n", std::strtol(line.c_str() + 6, nullptr, 10));
+        }
+    }
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -130,6 +158,7 @@ int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
     run.control.reset();
     run.session.reset();
     g_object_unref(run.application);
+    if (options.exitWhenLoaded) printPeakMemory();
     return run.exitCode != 0 ? run.exitCode : status;
 }
 

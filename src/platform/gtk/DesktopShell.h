@@ -33,6 +33,11 @@ struct DesktopOptions {
     std::optional<std::filesystem::path> screenshot;
     // Ends the run this long after launch, as a closed window would.
     std::optional<double> quitAfterSeconds;
+    // Prints "loaded URL" once the first page has loaded and ends the run
+    // (after the screenshot, if one is asked for); at the end prints the
+    // process's peak resident memory as "peak-rss-kb N". For launch
+    // measurements and smoke tests.
+    bool exitWhenLoaded = false;
     // A UNIX socket path for the test-only control channel (see
     // DesktopControl.h); absent: none.
     std::optional<std::string> controlSocket;
@@ -54,6 +59,8 @@ inline constexpr const char* kNoDisplayMessage =
 inline constexpr const char* kDesktopOptionsHelp =
     "  --screenshot PATH       save a PNG of the window once the home page has loaded\n"
     "  --quit-after SECONDS    end the run after SECONDS, as closing the window would\n"
+    "  --exit-when-loaded      print \"loaded URL\" once the home page has loaded, end the\n"
+    "                          run, and print the peak memory as \"peak-rss-kb N\"\n"
     "  --control-socket PATH   accept test commands on a UNIX socket (one per line)\n";
 
 // Exit codes of runDesktopShell besides the loop's own.

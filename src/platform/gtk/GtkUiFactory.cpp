@@ -4,6 +4,7 @@
 
 #include "platform/gtk/GtkWebContext.h"
 #include "platform/gtk/GtkWebView.h"
+#include "platform/gtk/WebKitUserAgent.h"
 
 namespace ulvo {
 
@@ -33,6 +34,10 @@ std::shared_ptr<WebView> GtkUiFactory::makeWebView(std::shared_ptr<WebContext> c
             (*listener)(*raw, loadFinished);
     });
     return view;
+}
+
+std::string GtkUiFactory::defaultUserAgent() const {
+    return webKitDefaultUserAgent();
 }
 
 std::optional<double> GtkUiFactory::screenScale() const {

@@ -29,6 +29,8 @@ class GtkUiFactory final : public UiFactory {
     std::shared_ptr<WebContext> makeWebContext() override;
     std::shared_ptr<WebView> makeWebView(std::shared_ptr<WebContext> context, Rect frame) override;
     std::optional<double> screenScale() const override;
+    // WebKit's own, which the app's marks extend.
+    std::string defaultUserAgent() const override;
 
     void setEventListener(EventListener listener) { *listener_ = std::move(listener); }
 

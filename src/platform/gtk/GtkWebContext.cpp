@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gtk/WebKitEnvironment.h"
+#include "platform/gtk/WebKitUserAgent.h"
 
 namespace ulvo {
 
@@ -60,7 +61,9 @@ WebKitWebContext* GtkWebContext::webContext() {
 
 WebKitSettings* GtkWebContext::makeSettings(const std::string& userAgent) const {
     WebKitSettings* settings = webkit_settings_new();
-    if (!userAgent.empty()) webkit_settings_set_user_agent(settings, userAgent.c_str());
+    if (!userAgent.empty()) {
+        webkit_settings_set_user_agent(settings, webKitAcceptableUserAgent(userAgent).c_str());
+    }
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     if (!hasGpuRendering()) {
         webkit_settings_set_hardware_acceleration_policy(settings,

@@ -1,0 +1,174 @@
+// The `ulvo` executable in a real window: against the demo site and the
+// configuration server (both `ulvoctl serve` on 127.0.0.1), driven over its
+// control socket as a person would use it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+#include "ControlClient.h"
+#include "DesktopFixture.h"
+#include "base/Json.h"
+#include "base/Plist.h"
+#include "platform/Files.h"
+#include "support/Process.h"
+
+namespace ulvo::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// `ulvoctl serve WHAT` on a free port.
+class Server {
+  public:
+    explicit Server(const std::string& what)
+        : process_(builtProgram("tools/ulvoctl/ulvoctl"), {"serve", what, "--port", "0"},
+                   ChildProcess::Read::StdoutAndStderr) {
+        const auto line = process_.waitForLine("server: http://127.0.0.1:", 10s);
+        std::smatch match;
+        if (line && std::regex_search(*line, match, std::regex(R"(127\.0\.0\.1:(\d+))"))) {
+            port_ = std::stoi(match[1]);
+        }
+    }
+    int port() const { return port_; }
+    // What it logged: one line per request.
+    const std::string& log() { return process_.output(); }
+
+  private:
+    ChildProcess process_;
+    int port_ = 0;
+};
+
+class UlvoDesktopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!desktopDisplayAvailable()) {
+            GTEST_SKIP() << "no display: run under xvfb-run -a dbus-run-session";
+        }
+        ASSERT_GT(demo.port(), 0);
+        ASSERT_GT(config.port(), 0);
+        // The demo bundle information, every host on this run's servers.
+        const std::string site = "localhost:" + std::to_string(demo.port());
+        infoPlist = writeInfoPlist(
+            home.path(), Value::dict({{"WZConfigurationServerURL",
+                                       "http://127.0.0.1:" + std::to_string(config.port()) + "/"},
+                                      {"WZWeatherSiteHost", site},
+                                      {"WZNewsSiteHost", site},
+                                      {"ATTagInfoSubDomain", "logc1"},
+                                      {"ATTagInfoLogDomain", "." + site},
+                                      {"SpringMeasurementDomain", site}}));
+    }
+
+    std::unique_ptr<ChildProcess> startUlvo(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> arguments{
+            "--home",           appHome.string(), "--info-plist", infoPlist.string(),
+            "--control-socket", socket.string(),  "--quit-after", "120"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return std::make_unique<ChildProcess>(builtProgram("src/app/ulvo"), arguments);
+    }
+
+    static bool loaded(const Value& state) {
+        return state["pagesLoaded"].asInteger().value_or(0) > 0;
+    }
+
+    static std::string star(const Value& state) {
+        const Array* items = state["buttons"].asArray();
+        for (const auto& item : items ? *items : Array{}) {
+            const std::string name = item["name"].stringOr("");
+            if (name.starts_with("FavoriteStar")) return name;
+        }
+        return {};
+    }
+
+    Server demo{"demo"};
+    Server config{"config"};
+    TemporaryDirectory home;
+    std::filesystem::path appHome = home.path() / "home";
+    std::filesystem::path socket = home.path() / "control";
+    std::filesystem::path infoPlist;
+};
+
+TEST_F(UlvoDesktopTest, HomePageLoadsWithoutWwwAndTheForecastReachesXiti) {
+    const auto shot = screenshotFolder() / "ulvo-home.png";
+    std::filesystem::remove(shot);
+    auto ulvo = startUlvo({"--screenshot", shot.string()});
+    ControlClient client(socket.string());
+    ASSERT_TRUE(client.connected());
+
+    const Value state = client.sendUntil("state", loaded);
+    EXPECT_EQ(state["page"].stringOr(""), "WZMainWeatherViewController");
+    EXPECT_EQ(state["url"].stringOr(""),
+              "http://localhost:" + std::to_string(demo.port()) + "/?app=weatherapp");
+    EXPECT_EQ(client.send("eval document.getElementById('subheader').textContent")["result"],
+              Value("Værvarsel - Oslo"));
+    // The forecast page's event went through the tracking manager to XITI.
+    for (int i = 0; i < 100 && demo.log().find("/hit.xitif") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_NE(demo.log().find("/hit.xitif"), std::string::npos) << demo.log();
+
+    const auto printed = ulvo->waitForLine("screenshot: ", 30s);
+    ASSERT_TRUE(printed);
+    std::printf("%s\n", printed->c_str());
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+
+    EXPECT_EQ(client.send("quit")["ok"], Value(true));
+    EXPECT_EQ(ulvo->wait(30s), 0);
+}
+
+TEST_F(UlvoDesktopTest, TheStarTogglesTheFavouriteOnDisk) {
+    auto ulvo = startUlvo();
+    ControlClient client(socket.string());
+    ASSERT_TRUE(client.connected());
+    // The star is known once the page has told its subheader.
+    const Value first = client.sendUntil(
+        "state", [](const Value& state) { return loaded(state) && !star(state).empty(); });
+    ASSERT_EQ(star(first), "FavoriteStar.png") << json::encode(first);
+    const auto favorites = appHome / "Documents" / "favorites.plist";
+    const auto stored = [&] {
+        const auto bytes = files::read(favorites);
+        if (!bytes.hasValue()) return std::string();
+        const auto decoded = plist::decode(bytes.value());
+        return decoded.hasValue() ? json::encode(decoded.value()) : std::string();
+    };
+
+    ASSERT_EQ(client.send("tap FavoriteStar.png")["ok"], Value(true));
+    const Value on = client.sendUntil(
+        "state", [&](const Value& state) { return star(state) == "FavoriteStarACTIVE.png"; });
+    EXPECT_EQ(star(on), "FavoriteStarACTIVE.png");
+    for (int i = 0; i < 100 && stored().find("Oslo") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(stored().find("\"title\":\"Oslo\""), std::string::npos) << stored();
+
+    ASSERT_EQ(client.send("tap FavoriteStarACTIVE.png")["ok"], Value(true));
+    const Value off = client.sendUntil(
+        "state", [&](const Value& state) { return star(state) == "FavoriteStar.png"; });
+    EXPECT_EQ(star(off), "FavoriteStar.png");
+    for (int i = 0; i < 100 && stored().find("Oslo") != std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(stored().find("Oslo"), std::string::npos) << stored();
+
+    EXPECT_EQ(client.send("quit")["ok"], Value(true));
+    EXPECT_EQ(ulvo->wait(30s), 0);
+}
+
+TEST_F(UlvoDesktopTest, ExitWhenLoadedReportsTheHomePageAndPeakMemory) {
+    auto ulvo = std::make_unique<ChildProcess>(
+        builtProgram("src/app/ulvo"),
+        std::vector<std::string>{"--home", appHome.string(), "--info-plist", infoPlist.string(),
+                                 "--exit-when-loaded"});
+    EXPECT_EQ(ulvo->wait(60s), 0);
+    const std::string& output = ulvo->output();
+    EXPECT_NE(output.find("loaded http://localhost:" + std::to_string(demo.port()) +
+                          "/?app=weatherapp\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("peak-rss-kb "), std::string::npos) << output;
+}
+
+}  // namespace
+
+}  // namespace ulvo::test
