@@ -1,12 +1,10 @@
-// Launch time: from process start to the home page's load finished, for the
-// desktop shell and for a minimal WebKitGTK program loading the same page
-// from the same loopback server, each run as a fresh process on the current
+// Launch time: from process start to the home page's load finished, for
+// `ulvo` (the whole application: configuration, tracking, the window, the
+// home page) and for a minimal WebKitGTK program loading the same page from
+// the same loopback server, each run as a fresh process on the current
 // display (Xvfb in CI). Each iteration is one launch (manual time); the
 // median of the repetitions is what compare.py holds against the limit. The
 // peak resident memory of each UI process is reported as a counter.
-//
-// ULVO_BENCH_APP replaces the shell launcher with another command (the
-// `ulvo` executable): its words, with {home} and {plist} filled in.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,21 +124,9 @@ Launch launchOnce(const std::vector<std::string>& argv) {
     return launch;
 }
 
-std::vector<std::string> shellCommand(const std::string& home, const std::string& plist) {
-    if (const char* custom = std::getenv("ULVO_BENCH_APP"); custom && *custom) {
-        std::vector<std::string> words;
-        std::istringstream text(custom);
-        for (std::string word; text >> word;) {
-            for (const auto& [key, value] : {std::pair{"{home}", home}, {"{plist}", plist}}) {
-                if (const auto at = word.find(key); at != std::string::npos) {
-                    word.replace(at, std::string(key).size(), value);
-                }
-            }
-            words.push_back(word);
-        }
-        return words;
-    }
-    return {std::string(BENCH_GTK_DIR) + "/bench_gtk_shell", "--home", home, "--info-plist", plist};
+// `ulvo` with a fresh home, stopping once the home page has loaded.
+std::vector<std::string> ulvoCommand(const std::string& home, const std::string& plist) {
+    return {ULVO_EXECUTABLE, "--home", home, "--info-plist", plist, "--exit-when-loaded"};
 }
 
 // One repetition launches both programs, so that both meet the same machine
@@ -169,11 +155,19 @@ void launchSideBySide(benchmark::State& state) {
     TemporaryDirectory folder;
     const auto info = ulvo::BundleInfo::load(ulvo::BundleInfo::locate());
     const auto plist = folder.path() / "Info.plist";
+    // Every host on the loopback server: the configuration, news, XITI and
+    // Spring requests it does not know are answered 404.
+    const ulvo::Value hosts = ulvo::Value::dict({
+        {"WZWeatherSiteHost", host},
+        {"WZNewsSiteHost", host},
+        {"WZConfigurationServerURL", "http://" + host + "/"},
+        {"ATTagInfoSubDomain", "logc1"},
+        {"ATTagInfoLogDomain", ".localhost:" + std::to_string(server.port())},
+        {"SpringMeasurementDomain", "localhost:" + std::to_string(server.port())},
+    });
     ulvo::files::writeAtomically(
-        plist, ulvo::plist::encode(
-                   ulvo::dictionaryByMerging(info.value().dictionary(),
-                                             ulvo::Value::dict({{"WZWeatherSiteHost", host}})))
-                   .value());
+        plist,
+        ulvo::plist::encode(ulvo::dictionaryByMerging(info.value().dictionary(), hosts)).value());
     const std::string url = "http://" + host + "/?app=weatherapp";
     for (auto _ : state) {
         // A fresh home each time: nothing cached from the run before.
@@ -184,7 +178,7 @@ void launchSideBySide(benchmark::State& state) {
             return launchOnce({std::string(BENCH_GTK_DIR) + "/bench_gtk_minimal", url});
         };
         const auto launchShell = [&] {
-            return launchOnce(shellCommand(home.path().string(), plist.string()));
+            return launchOnce(ulvoCommand(home.path().string(), plist.string()));
         };
         Launch minimal;
         Launch shell;

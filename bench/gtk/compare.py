@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the desktop shell's launch time (process start to the home page's
+"""Prints the desktop application's launch time (process start to the home page's
 load finished) against a minimal WebKitGTK program loading the same page,
 launched side by side in each repetition: the medians, their ratio against
 the limit (1.3), and the peak resident memory of each UI process."""
@@ -28,11 +28,11 @@ def main(path):
         rows.append((name, statistics.median(times), peak, len(times)))
     print(f"{'launch to page loaded':<24} {'median':>10}  {'peak RSS':>10}  runs")
     for name, median, peak, count in rows:
-        label = "minimal WebKitGTK" if name == "minimal" else "desktop shell"
+        label = "minimal WebKitGTK" if name == "minimal" else "ulvo (desktop)"
         print(f"{label:<24} {median:>7.0f} ms  {peak:>6.1f} MiB  {count}")
     ratio = rows[1][1] / rows[0][1]
     verdict = "within" if ratio <= LIMIT else "OVER"
-    print(f"ratio shell / minimal: {ratio:.3f} (limit {LIMIT}; {verdict} the limit)")
+    print(f"ratio ulvo / minimal: {ratio:.3f} (limit {LIMIT}; {verdict} the limit)")
 
 
 if __name__ == "__main__":
