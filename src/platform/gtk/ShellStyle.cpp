@@ -137,7 +137,9 @@ std::optional<std::string> imageResourcePath(const std::string& name) {
     if (name.empty()) return std::nullopt;
     const std::filesystem::path folder = BundleInfo::resourcesDirectory() / "images";
     std::error_code ec;
-    for (const auto& candidate : {name, name + ".png", name + "@2x.png", name + ".svg"}) {
+    // A vector drawing of the same name first: sharp at any scale.
+    const std::string stem = name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
+    for (const auto& candidate : {stem + ".svg", name, stem + ".png", stem + "@2x.png"}) {
         const auto path = folder / candidate;
         if (std::filesystem::is_regular_file(path, ec)) return path.string();
     }

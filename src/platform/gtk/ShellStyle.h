@@ -36,7 +36,8 @@ void setTextStyle(GtkWidget* label, const std::optional<Color>& color, const Fon
 void installShellStyle();
 
 // The image file for a resource name ("home", "share.png"), if one exists in
-// the resources folder's "images" directory.
+// the resources folder's "images" directory; a drawing of the same name
+// (share.svg) before the bitmap.
 std::optional<std::string> imageResourcePath(const std::string& name);
 // A themed icon standing in for a missing resource image, if there is one.
 std::optional<std::string> fallbackIconName(const std::string& name);
