@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "weather/WZLabel.h"
+
 namespace ulvo {
 namespace {
 
@@ -38,6 +40,17 @@ TEST(WZViewController, NoMenuButtonWithoutAMenuButRightItemsStay) {
     EXPECT_FALSE(page->navigationItem().leftBarButtonItem());
     EXPECT_EQ(page->navigationItem().rightBarButtonItems().size(), 1u);
     EXPECT_EQ(container->type(), 0u);
+}
+
+TEST(WZLabel, OnlyAnUnlimitedLabelWrapsAtItsNewWidth) {
+    for (const int lines : {0, 1, 3}) {
+        WZLabel label;
+        label.setNumberOfLines(lines);
+        label.setBounds({{0, 0}, {240, 60}});
+        EXPECT_EQ(label.bounds().size.width, 240);
+        EXPECT_EQ(label.preferredMaxLayoutWidth(), lines == 0 ? 240 : 0) << lines;
+        EXPECT_EQ(label.constraintUpdateRequests(), lines == 0 ? 1 : 0) << lines;
+    }
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ struct Font {
 
 class Label {
   public:
+    Label() = default;
+    virtual ~Label() = default;
+    Label(const Label&) = default;
+    Label& operator=(const Label&) = default;
+
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }
     const Color& textColor() const { return textColor_; }
@@ -39,6 +44,17 @@ class Label {
     const Color& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(Color color) { backgroundColor_ = color; }
 
+    const Rect& bounds() const { return bounds_; }
+    virtual void setBounds(Rect bounds) { bounds_ = bounds; }
+    // The width a multi-line text wraps at when the layout sizes the label;
+    // 0: the layout's own choice.
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; }
+    // Asks the layout to measure the label again; counted, for a screen to
+    // notice.
+    void setNeedsUpdateConstraints() { ++constraintUpdates_; }
+    int constraintUpdateRequests() const { return constraintUpdates_; }
+
   private:
     std::string text_;
     Color textColor_{0, 0, 0, 1};
@@ -46,6 +62,9 @@ class Label {
     int numberOfLines_ = 1;
     Color highlightedTextColor_{0, 0, 0, 1};
     Color backgroundColor_{0, 0, 0, 0};
+    Rect bounds_;
+    double preferredMaxLayoutWidth_ = 0;
+    int constraintUpdates_ = 0;
 };
 
 namespace colors {
