@@ -2,9 +2,17 @@
 """Headless launch time and peak memory of `ulvo --headless`, with a cached
 configuration: from process start to the home page's first load request, over
 repeated launches, side by side with starting /bin/true. Prints the medians
-and the ratios."""
+and the ratios.
+
+The configuration is cached the way a user's is: a first launch fetches it
+from the development configuration server (`ulvoctl serve config`, on a free
+port) and stores it; the server is then stopped, so every measured launch
+must answer from that cache. Processes are started with posix_spawn, timed
+from just before the spawn, so the figure holds as little of Python's own
+process set-up as possible; the same holds for /bin/true. Peak memory is the
+largest resident size of the measured `ulvo` processes themselves."""
 import os
-import resource
+import plistlib
 import statistics
 import subprocess
 import sys
@@ -14,48 +22,117 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LIMIT_MS = 20.0
 LIMIT_MB = 30.0
+# The home page's first load request is the first navigation decision its
+# web view asks for; the app logs it.
+FIRST_LOAD = b"shouldStartLoadWithRequest"
+CACHED_CONFIG_KEY = "WZRemoteConfigurationFactoryCachedConfigKey"
+BUNDLE_IDENTIFIER = "no.ulvo.weather"
+
+
+def spawn(argv, stdin=None, stderr=None):
+    """Starts argv with the given pipe ends as stdin/stderr (else /dev/null),
+    stdout to /dev/null. Returns (pid, start time)."""
+    actions = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+    for fd, end in ((0, stdin), (2, stderr)):
+        if end is None:
+            actions.append((os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0))
+        else:
+            actions.append((os.POSIX_SPAWN_DUP2, end, fd))
+    start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+    return pid, start
 
 
 def launch(ulvo, home, info):
-    start = time.perf_counter()
-    process = subprocess.Popen([ulvo, "--headless", "--home", home, "--info-plist", info],
-                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    # The home page's first load request is the first navigation decision
-    # its web view asks for; the app logs it.
+    """One launch: seconds to the first load request and the peak resident
+    size in KiB."""
+    in_read, in_write = os.pipe()
+    err_read, err_write = os.pipe()
+    pid, start = spawn([ulvo, "--headless", "--home", home, "--info-plist", info],
+                       stdin=in_read, stderr=err_write)
+    os.close(in_read)
+    os.close(err_write)
     elapsed = None
-    for line in process.stderr:
-        if b"shouldStartLoadWithRequest" in line:
-            elapsed = time.perf_counter() - start
+    seen = b""
+    while elapsed is None:
+        chunk = os.read(err_read, 65536)
+        if not chunk:
             break
-    process.stdin.write(b"quit\n")
-    process.stdin.close()
-    for _ in process.stderr:
+        seen += chunk
+        if FIRST_LOAD in seen:
+            elapsed = time.perf_counter() - start
+    os.write(in_write, b"quit\n")
+    os.close(in_write)
+    while os.read(err_read, 65536):
         pass
-    process.wait()
+    os.close(err_read)
+    _, status, usage = os.wait4(pid, 0)
     if elapsed is None:
-        raise SystemExit("the home page made no load request")
-    return elapsed
+        raise SystemExit("the home page made no load request:\n" + seen.decode(errors="replace"))
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"ulvo exited with status {os.waitstatus_to_exitcode(status)}")
+    return elapsed, usage.ru_maxrss
 
 
 def baseline():
-    start = time.perf_counter()
-    subprocess.run(["/bin/true"], check=True)
+    pid, start = spawn(["/bin/true"])
+    os.waitpid(pid, 0)
     return time.perf_counter() - start
+
+
+def start_config_server(ulvoctl):
+    server = subprocess.Popen([ulvoctl, "serve", "config", "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = server.stdout.readline()  # "configuration server: http://127.0.0.1:PORT/ serving ..."
+    url = next((word for word in line.split() if word.startswith("http://")), None)
+    if url is None:
+        server.kill()
+        raise SystemExit(f"the configuration server did not start: {line!r}")
+    return server, url
+
+
+def info_plist_with_server(url, folder):
+    with open(os.path.join(ROOT, "resources/demo/Info.plist"), "rb") as source:
+        info = plistlib.load(source)
+    info["WZConfigurationServerURL"] = url
+    path = os.path.join(folder, "Info.plist")
+    with open(path, "wb") as target:
+        plistlib.dump(info, target)
+    return path
+
+
+def has_cached_configuration(home):
+    path = os.path.join(home, "Library/Preferences", BUNDLE_IDENTIFIER + ".plist")
+    try:
+        with open(path, "rb") as file:
+            defaults = plistlib.load(file)
+    except (OSError, plistlib.InvalidFileException):
+        return False
+    return any(key.startswith(CACHED_CONFIG_KEY) for key in defaults)
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 21
     ulvo = os.path.join(build, "src/app/ulvo")
-    info = os.path.join(ROOT, "resources/demo/Info.plist")
-    with tempfile.TemporaryDirectory() as home:
-        launch(ulvo, home, info)  # fills the configuration cache (or finds no server)
-        times, trues = [], []
+    ulvoctl = os.path.join(build, "tools/ulvoctl/ulvoctl")
+    with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as scratch:
+        server, url = start_config_server(ulvoctl)
+        try:
+            info = info_plist_with_server(url, scratch)
+            launch(ulvo, home, info)  # fetches the configuration and caches it
+        finally:
+            server.terminate()
+            server.wait()
+        if not has_cached_configuration(home):
+            raise SystemExit("the first launch did not cache the configuration")
+        times, trues, peak_kib = [], [], 0
         for _ in range(runs):
-            times.append(launch(ulvo, home, info))
+            elapsed, peak = launch(ulvo, home, info)
+            times.append(elapsed)
+            peak_kib = max(peak_kib, peak)
             trues.append(baseline())
-    peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+    peak_mb = peak_kib / 1024
     median_ms = statistics.median(times) * 1000
     true_ms = statistics.median(trues) * 1000
     print(f"headless launch to first load request   median {median_ms:7.2f} ms "
