@@ -93,7 +93,7 @@ int runHeadless(const Options& options) {
         }
     }
     platform->releaseSharedInstances();
-    platform->defaults().synchronize();
+    platform->defaults().flush();
     return status == 0 ? 0 : 1;
 }
 

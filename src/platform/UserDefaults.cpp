@@ -53,7 +53,13 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 }
 
 UserDefaults::~UserDefaults() {
-    synchronize();
+    flush();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    handedOver_.notify_all();
+    if (writer_.joinable()) writer_.join();
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
@@ -91,26 +97,50 @@ void UserDefaults::registerDefaults(const Dictionary& defaults) {
         registered_.insert_or_assign(key, value);
 }
 
-bool UserDefaults::synchronize() {
-    std::string bytes;
+void UserDefaults::synchronize() {
     {
         const std::lock_guard lock(mutex_);
-        if (!dirty_) return true;
-        auto encoded = plist::encode(Value(stored_), plist::Format::Xml);
+        if (!dirty_) return;
+        dirty_ = false;
+        ++handOvers_;
+        if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
+    }
+    handedOver_.notify_one();
+}
+
+bool UserDefaults::flush() {
+    synchronize();
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = handOvers_;
+    written_.wait(lock, [&] { return writtenUpTo_ >= target; });
+    return !lastWriteFailed_;
+}
+
+void UserDefaults::writeLoop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        handedOver_.wait(lock, [this] { return stopping_ || writtenUpTo_ < handOvers_; });
+        if (writtenUpTo_ == handOvers_) return;  // stopping, nothing left
+        // One write covers every hand-over so far: the newest values win.
+        const std::uint64_t covered = handOvers_;
+        const Dictionary snapshot = stored_;
+        lock.unlock();
+        bool ok = false;
+        const auto encoded = plist::encode(Value(snapshot), plist::Format::Xml);
         if (!encoded.hasValue()) {
             Log::format("UserDefaults: cannot encode {}: {}", file_.string(),
                         encoded.error().message);
-            return false;
-        }
-        bytes = std::move(encoded).value();
-        // The write happens under the lock so two writers cannot reorder.
-        if (const auto error = files::writeAtomically(file_, bytes)) {
+        } else if (const auto error = files::writeAtomically(file_, encoded.value())) {
             Log::format("UserDefaults: cannot write {}: {}", file_.string(), error->message);
-            return false;
+        } else {
+            ok = true;
         }
-        dirty_ = false;
+        lock.lock();
+        writtenUpTo_ = covered;
+        lastWriteFailed_ = !ok;
+        if (!ok) dirty_ = true;  // the next synchronize() tries again
+        written_.notify_all();
     }
-    return true;
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {

@@ -1,16 +1,23 @@
 // The user-defaults store: small persistent settings under fixed keys.
 //
-// Backed by a property-list file (a dictionary) written atomically by
-// synchronize(). Registered defaults live in memory only: they answer reads
-// for keys that hold no stored value and are never written to the file.
+// Backed by a property-list file (a dictionary). synchronize() hands the
+// stored values to a writer thread of the store's own, which replaces the
+// file atomically and durably, newest values last: callers, often on the
+// main thread, never wait for the disk. Reads always see the latest values.
+// A crash loses at most the hand-overs still being written, never the file.
+// Registered defaults live in memory only: they answer reads for keys that
+// hold no stored value and are never written to the file.
 // Thread-safe: every operation may be called from any thread.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/Value.h"
 
@@ -21,7 +28,7 @@ class UserDefaults {
     // Reads `file` when it exists. A file that cannot be decoded is moved
     // aside with a logged warning and the store starts empty.
     explicit UserDefaults(std::filesystem::path file);
-    // Writes pending changes.
+    // Writes pending changes and waits for the writer.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -34,9 +41,12 @@ class UserDefaults {
     void removeObjectForKey(std::string_view key);
     // Adds registration defaults (merged key by key into earlier ones).
     void registerDefaults(const Dictionary& defaults);
-    // Writes the stored values to the file when they changed. Returns false
-    // (and logs) when the file could not be written.
-    bool synchronize();
+    // Has the stored values written to the file when they changed, in the
+    // background; returns at once. A write that fails is logged.
+    void synchronize();
+    // Writes pending changes and waits until the file holds them. Returns
+    // false (and logs) when the file could not be written.
+    bool flush();
 
     // Convenience reads with the platform's conversions.
     std::optional<std::string> stringForKey(std::string_view key) const;
@@ -51,11 +61,20 @@ class UserDefaults {
     const std::filesystem::path& file() const { return file_; }
 
   private:
+    void writeLoop();
+
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
+    std::condition_variable handedOver_;
+    std::condition_variable written_;
     Dictionary stored_;
     Dictionary registered_;
-    bool dirty_ = false;
+    bool dirty_ = false;             // changed since the last hand-over
+    std::uint64_t handOvers_ = 0;    // synchronize() calls that had changes
+    std::uint64_t writtenUpTo_ = 0;  // hand-overs the last write covered
+    bool lastWriteFailed_ = false;
+    bool stopping_ = false;
+    std::thread writer_;  // started by the first hand-over
 };
 
 }  // namespace ulvo

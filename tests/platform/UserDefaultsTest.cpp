@@ -27,8 +27,8 @@ TEST_F(UserDefaultsTest, StoredValuesSurviveAndRegisteredOnesAreNeverWritten) {
         defaults.setObject(Value(Date{1800000000.5}), "when");
         EXPECT_EQ(defaults.objectForKey("UserAgent"), Value("registered"));
         EXPECT_EQ(defaults.objectForKey("kept"), Value("stored"));  // stored wins
-        ASSERT_TRUE(defaults.synchronize());
-    }
+        defaults.synchronize();
+    }  // the store waits for its writer as it goes
     const auto onDisk = plist::decode(files::read(file).value());
     ASSERT_TRUE(onDisk.hasValue());
     EXPECT_TRUE(onDisk.value()["UserAgent"].isAbsent());
@@ -60,7 +60,22 @@ TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
     }
     EXPECT_TRUE(aside);
     defaults.setObject(Value(true), "fresh");
-    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(defaults.flush());
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndTriedAgain) {
+    UserDefaults defaults(file);
+    // A file where the folder should be: nothing can be written.
+    ASSERT_FALSE(files::writeAtomically(home.path() / "Library", "in the way"));
+    defaults.setObject(Value(7), "seven");
+    LogCapture log;
+    defaults.synchronize();
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_TRUE(log.contains("cannot write"));
+    std::filesystem::remove(home.path() / "Library");
+    // No new change: the values that did not reach the file are still due.
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(UserDefaults(file).objectForKey("seven"), Value(7));
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersAndReaders) {
@@ -78,9 +93,34 @@ TEST_F(UserDefaultsTest, ConcurrentWritersAndReaders) {
     }
     for (auto& thread : threads)
         thread.join();
-    ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(defaults.flush());
     UserDefaults reopened(file);
     EXPECT_EQ(reopened.storedValues().size(), 40u);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentHandOversLeaveTheNewestValuesOnDisk) {
+    UserDefaults defaults(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 1; i <= 100; ++i) {
+                defaults.setObject(Value(i), "count" + std::to_string(t));
+                defaults.synchronize();
+                if (i % 25 == 0) {
+                    EXPECT_TRUE(defaults.flush());
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(defaults.flush());
+    const auto onDisk = plist::decode(files::read(file).value());
+    ASSERT_TRUE(onDisk.hasValue());
+    EXPECT_EQ(onDisk.value(), Value(defaults.storedValues()));
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(onDisk.value()["count" + std::to_string(t)], Value(100));
+    }
 }
 
 }  // namespace

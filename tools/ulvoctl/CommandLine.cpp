@@ -82,7 +82,7 @@ ToolPlatform::ToolPlatform(const Arguments& arguments) {
 ToolPlatform::~ToolPlatform() {
     http_->waitForAll();
     platform_->releaseSharedInstances();
-    platform_->defaults().synchronize();
+    platform_->defaults().flush();
     scope_.reset();
 }
 

@@ -32,12 +32,12 @@ int runDefaults(const std::vector<std::string>& words) {
         if (defaults.objectForKey(key) != value.value()) {
             throw CommandError("the value has no property-list form (a null inside?)");
         }
-        if (!defaults.synchronize()) throw CommandError("cannot write " + defaults.file().string());
+        if (!defaults.flush()) throw CommandError("cannot write " + defaults.file().string());
         return kSuccess;
     }
     if (verb == "remove") {
         defaults.removeObjectForKey(key);
-        if (!defaults.synchronize()) throw CommandError("cannot write " + defaults.file().string());
+        if (!defaults.flush()) throw CommandError("cannot write " + defaults.file().string());
         return kSuccess;
     }
     throw UsageError("unknown defaults command " + verb);

@@ -123,7 +123,7 @@ int runAdtags(const std::vector<std::string>& words) {
         } else {
             WZAdTagAdapter::addTagsFromGlimrAudience(tags, platform);
         }
-        if (!platform.defaults().synchronize()) {
+        if (!platform.defaults().flush()) {
             throw CommandError("cannot write " + platform.defaults().file().string());
         }
     }
