@@ -131,5 +131,28 @@ TEST_F(CurlHttpClientTest, ConcurrentRequestsShareConnections) {
     EXPECT_EQ(ok.load(), 80);
 }
 
+// libcurl and a client's connection share are set up by the first request:
+// first requests that start together all get them, set up once.
+TEST_F(CurlHttpClientTest, ConcurrentFirstRequestsOfFreshClients) {
+    for (int round = 0; round < 3; ++round) {
+        CurlHttpClient fresh;
+        std::promise<void> go;
+        const std::shared_future<void> start = go.get_future().share();
+        std::vector<std::thread> threads;
+        std::atomic<int> ok{0};
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                start.wait();
+                const auto result = fresh.sendSynchronous(httpGet(server.url("/json")));
+                if (result.hasValue() && result->statusCode == 200) ++ok;
+            });
+        }
+        go.set_value();
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(ok.load(), 4) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace ulvo

@@ -1,7 +1,5 @@
 #include "platform/linux/CurlHttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,22 +7,15 @@
 #include <condition_variable>
 
 #include "platform/Log.h"
+#include "platform/linux/CurlLibrary.h"
 
 namespace ulvo {
 
 namespace {
 
-void initialiseCurlOnce() {
-    static const bool initialised = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    (void)initialiseCurlOnce;
-    (void)initialised;
-}
-
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 Error transportError(long code, std::string message) {
@@ -74,6 +65,7 @@ std::string_view trim(std::string_view s) {
 
 // Per-transfer state the curl callbacks write into.
 struct Transfer {
+    const CurlLibrary* curl = nullptr;
     CURL* easy = nullptr;
     HttpResponse response;
     HttpClient::StreamHandlers* streaming = nullptr;
@@ -84,9 +76,9 @@ struct Transfer {
     bool deliverHead() {
         if (headDelivered || !streaming) return true;
         headDelivered = true;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
         char* url = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+        curl->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
         if (url) response.url = url;
         if (streaming->onResponse && !streaming->onResponse(response)) {
             cancelled = true;
@@ -127,21 +119,23 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 }  // namespace
 
 struct CurlHttpClient::Shared {
+    const CurlLibrary& curl;
     CURLSH* handle = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
-    Shared() {
-        handle = curl_share_init();
-        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(handle, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &Shared::lock);
-        curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    explicit Shared(const CurlLibrary& library) : curl(library) {
+        handle = curl.share_init();
+        curl.share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl.share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl.share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl.share_setopt(handle, CURLSHOPT_USERDATA, this);
+        curl.share_setopt(handle, CURLSHOPT_LOCKFUNC, &Shared::lock);
+        curl.share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
     }
     ~Shared() {
-        for (CURL* easy : idle) curl_easy_cleanup(easy);
-        curl_share_cleanup(handle);
+        for (CURL* easy : idle)
+            curl.easy_cleanup(easy);
+        curl.share_cleanup(handle);
     }
 
     // Transfer handles are kept for reuse: making and freeing one per
@@ -156,11 +150,11 @@ struct CurlHttpClient::Shared {
             if (!idle.empty()) {
                 CURL* easy = idle.back();
                 idle.pop_back();
-                curl_easy_reset(easy);
+                curl.easy_reset(easy);
                 return easy;
             }
         }
-        return curl_easy_init();
+        return curl.easy_init();
     }
     void release(CURL* easy) {
         {
@@ -170,7 +164,7 @@ struct CurlHttpClient::Shared {
                 return;
             }
         }
-        curl_easy_cleanup(easy);
+        curl.easy_cleanup(easy);
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -181,10 +175,7 @@ struct CurlHttpClient::Shared {
     }
 };
 
-CurlHttpClient::CurlHttpClient() {
-    initialiseCurlOnce();
-    shared_ = std::make_unique<Shared>();
-}
+CurlHttpClient::CurlHttpClient() = default;
 
 CurlHttpClient::~CurlHttpClient() {
     waitForAll();
@@ -254,16 +245,29 @@ void CurlHttpClient::stream(HttpRequest request, StreamHandlers handlers) {
     });
 }
 
+CurlHttpClient::Shared* CurlHttpClient::shared() {
+    std::call_once(sharedOnce_, [this] {
+        if (const CurlLibrary* curl = CurlLibrary::get()) shared_ = std::make_unique<Shared>(*curl);
+    });
+    return shared_.get();
+}
+
 HttpResult CurlHttpClient::perform(const HttpRequest& request, StreamHandlers* streaming) {
-    const auto release = [this](CURL* handle) { shared_->release(handle); };
-    const std::unique_ptr<CURL, decltype(release)> easy(shared_->acquire(), release);
+    Shared* const shared = this->shared();
+    if (!shared) {
+        return transportError(urlerror::kUnknown,
+                              "no HTTP client library: " + CurlLibrary::loadError());
+    }
+    const CurlLibrary& curl = shared->curl;
+    const auto release = [shared](CURL* handle) { shared->release(handle); };
+    const std::unique_ptr<CURL, decltype(release)> easy(shared->acquire(), release);
     if (!easy) return transportError(urlerror::kUnknown, "cannot create a transfer");
     CURL* const e = easy.get();
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&curl});
     for (const auto& [name, value] : request.headers) {
         const std::string line = name + ": " + value;
-        curl_slist* const appended = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* const appended = curl.slist_append(headers.get(), line.c_str());
         if (appended) {
             (void)headers.release();
             headers.reset(appended);
@@ -271,56 +275,57 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, StreamHandlers* s
     }
     // curl adds "Expect: 100-continue" to large bodies; the platform does not.
     if (!request.body.empty()) {
-        curl_slist* const appended = curl_slist_append(headers.get(), "Expect:");
+        curl_slist* const appended = curl.slist_append(headers.get(), "Expect:");
         (void)headers.release();
         headers.reset(appended);
     }
 
     Transfer transfer;
+    transfer.curl = &curl;
     transfer.easy = e;
     transfer.streaming = streaming;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_SHARE, shared_->handle);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(e, CURLOPT_SHARE, shared->handle);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+    curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+    curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl.easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
     const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
+    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
     if (request.method == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl.easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     if (!request.body.empty()) {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+        curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+        curl.easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
     }
 
-    const CURLcode code = curl_easy_perform(e);
+    const CURLcode code = curl.easy_perform(e);
     if (code != CURLE_OK) {
         if (transfer.cancelled) return transportError(urlerror::kCancelled, "cancelled");
         long osErrno = 0;
-        curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
-        std::string message = errorText[0] ? errorText : curl_easy_strerror(code);
+        curl.easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
+        std::string message = errorText[0] ? errorText : curl.easy_strerror(code);
         return transportError(mapCurlCode(code, osErrno), std::move(message));
     }
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &transfer.response.statusCode);
+    curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &transfer.response.statusCode);
     char* finalUrl = nullptr;
-    curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &finalUrl);
+    curl.easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &finalUrl);
     transfer.response.url = finalUrl ? finalUrl : request.url;
     // A streamed response with an empty body still gets its head.
     if (streaming && !transfer.deliverHead()) {

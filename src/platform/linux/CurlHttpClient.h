@@ -2,6 +2,8 @@
 // curl share handle), so sequential requests to one server reuse one
 // keep-alive connection. Redirects are followed; compressed bodies are
 // decoded. There is no local response cache: every request goes out.
+// libcurl itself is loaded by the first request (see CurlLibrary), so a
+// client costs nothing until it is used.
 #pragma once
 
 #include <condition_variable>
@@ -30,9 +32,13 @@ class CurlHttpClient final : public HttpClient {
 
   private:
     struct Shared;
+    // Loads libcurl and makes the share handle on first use; nullptr when
+    // libcurl cannot be loaded.
+    Shared* shared();
     void startWorker(std::function<void()> work);
     HttpResult perform(const HttpRequest& request, StreamHandlers* streaming);
 
+    std::once_flag sharedOnce_;
     std::unique_ptr<Shared> shared_;
     std::mutex workersMutex_;
     std::condition_variable workersDone_;

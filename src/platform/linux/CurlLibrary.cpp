@@ -1,0 +1,85 @@
+#include "platform/linux/CurlLibrary.h"
+
+#include <dlfcn.h>
+
+#include "platform/Log.h"
+
+namespace ulvo {
+
+namespace {
+
+// The library's ABI name, unchanged since libcurl 7.16.
+constexpr const char* kSoname = "libcurl.so.4";
+
+struct Loaded {
+    CurlLibrary library{};
+    bool usable = false;
+    std::string error;
+};
+
+template <typename Function>
+bool bind(void* handle, const char* name, Function& target, std::string& error) {
+    void* const symbol = ::dlsym(handle, name);
+    if (!symbol) {
+        error = std::string(kSoname) + " has no " + name;
+        return false;
+    }
+    target = reinterpret_cast<Function>(symbol);
+    return true;
+}
+
+Loaded load() {
+    Loaded loaded;
+    // Never closed: transfer and share handles live until the process ends.
+    void* const handle = ::dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = ::dlerror();
+        loaded.error = reason ? reason : std::string("cannot load ") + kSoname;
+        return loaded;
+    }
+    CurlLibrary& curl = loaded.library;
+    std::string& error = loaded.error;
+    decltype(&curl_global_init) globalInit = nullptr;
+    const bool bound = bind(handle, "curl_global_init", globalInit, error) &&
+                       bind(handle, "curl_easy_init", curl.easy_init, error) &&
+                       bind(handle, "curl_easy_cleanup", curl.easy_cleanup, error) &&
+                       bind(handle, "curl_easy_reset", curl.easy_reset, error) &&
+                       bind(handle, "curl_easy_setopt", curl.easy_setopt, error) &&
+                       bind(handle, "curl_easy_getinfo", curl.easy_getinfo, error) &&
+                       bind(handle, "curl_easy_perform", curl.easy_perform, error) &&
+                       bind(handle, "curl_easy_strerror", curl.easy_strerror, error) &&
+                       bind(handle, "curl_share_init", curl.share_init, error) &&
+                       bind(handle, "curl_share_setopt", curl.share_setopt, error) &&
+                       bind(handle, "curl_share_cleanup", curl.share_cleanup, error) &&
+                       bind(handle, "curl_slist_append", curl.slist_append, error) &&
+                       bind(handle, "curl_slist_free_all", curl.slist_free_all, error);
+    if (!bound) return loaded;
+    if (const CURLcode code = globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+        error = std::string("cannot initialise libcurl: ") + curl.easy_strerror(code);
+        return loaded;
+    }
+    loaded.usable = true;
+    return loaded;
+}
+
+const Loaded& loaded() {
+    static const Loaded instance = [] {
+        Loaded result = load();
+        if (!result.usable) Log::format("HTTP: {}", result.error);
+        return result;
+    }();
+    return instance;
+}
+
+}  // namespace
+
+const CurlLibrary* CurlLibrary::get() {
+    const Loaded& library = loaded();
+    return library.usable ? &library.library : nullptr;
+}
+
+const std::string& CurlLibrary::loadError() {
+    return loaded().error;
+}
+
+}  // namespace ulvo
