@@ -1,9 +1,14 @@
 // The process entry: `ulvo` opens the desktop window; `ulvo --headless` runs
 // the whole application on the headless platform, driven by commands on
-// stdin, one JSON answer per line on stdout.
+// stdin, one JSON answer per line on stdout. Built twice: `ulvo` without the
+// desktop shell, so that a headless run never loads the GUI toolkit, hands a
+// window run over to `ulvo-desktop` beside it, built with the shell.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,8 +22,8 @@
 #include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/SignalCrashReporter.h"
 
-#ifdef ULVO_HAVE_DESKTOP
-#include "platform/gtk/DesktopShell.h"
+#if defined(ULVO_HAVE_DESKTOP) || defined(ULVO_DESKTOP_PROGRAM)
+#include "platform/gtk/DesktopShell.h"  // options and help; links nothing
 #endif
 
 namespace {
@@ -37,10 +42,25 @@ constexpr const char* kUsage =
 
 void printUsage(std::FILE* to) {
     std::fputs(kUsage, to);
-#ifdef ULVO_HAVE_DESKTOP
+#if defined(ULVO_HAVE_DESKTOP) || defined(ULVO_DESKTOP_PROGRAM)
     std::fprintf(to, "\ndesktop options:\n%s", ulvo::kDesktopOptionsHelp);
 #endif
 }
+
+#ifdef ULVO_DESKTOP_PROGRAM
+// Replaces this process with the desktop program beside this executable,
+// with the same arguments. Returns only when it cannot be started.
+int runDesktopProgram(char** argv) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) self = argv[0];
+    const std::filesystem::path program = self.parent_path() / ULVO_DESKTOP_PROGRAM;
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "ulvo: cannot start the desktop shell %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return 1;
+}
+#endif
 
 struct Options {
     bool headless = false;
@@ -148,6 +168,8 @@ int main(int argc, char** argv) {
         return std::static_pointer_cast<ulvo::ApplicationDelegate>(
             ulvo::WZAppDelegate::create(platform));
     });
+#elif defined(ULVO_DESKTOP_PROGRAM)
+    return runDesktopProgram(argv);
 #else
     std::fprintf(stderr, "ulvo: this build has no desktop shell; run `ulvo --headless`\n");
     return 1;
