@@ -54,12 +54,6 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 
 UserDefaults::~UserDefaults() {
     flush();
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    handedOver_.notify_all();
-    if (writer_.joinable()) writer_.join();
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
@@ -102,45 +96,38 @@ void UserDefaults::synchronize() {
         const std::lock_guard lock(mutex_);
         if (!dirty_) return;
         dirty_ = false;
-        ++handOvers_;
-        if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
     }
-    handedOver_.notify_one();
+    // Outside the lock: the write takes it to copy the values.
+    writer_.post([this] { return write(); });
 }
 
 bool UserDefaults::flush() {
     synchronize();
-    std::unique_lock lock(mutex_);
-    const std::uint64_t target = handOvers_;
-    written_.wait(lock, [&] { return writtenUpTo_ >= target; });
-    return !lastWriteFailed_;
+    return writer_.flush();
 }
 
-void UserDefaults::writeLoop() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-        handedOver_.wait(lock, [this] { return stopping_ || writtenUpTo_ < handOvers_; });
-        if (writtenUpTo_ == handOvers_) return;  // stopping, nothing left
-        // One write covers every hand-over so far: the newest values win.
-        const std::uint64_t covered = handOvers_;
-        const Dictionary snapshot = stored_;
-        lock.unlock();
-        bool ok = false;
-        const auto encoded = plist::encode(Value(snapshot), plist::Format::Xml);
-        if (!encoded.hasValue()) {
-            Log::format("UserDefaults: cannot encode {}: {}", file_.string(),
-                        encoded.error().message);
-        } else if (const auto error = files::writeAtomically(file_, encoded.value())) {
-            Log::format("UserDefaults: cannot write {}: {}", file_.string(), error->message);
-        } else {
-            ok = true;
-        }
-        lock.lock();
-        writtenUpTo_ = covered;
-        lastWriteFailed_ = !ok;
-        if (!ok) dirty_ = true;  // the next synchronize() tries again
-        written_.notify_all();
+bool UserDefaults::write() {
+    // The values at the time of writing: a write that runs after a change
+    // always carries it, whichever hand-over asked for it.
+    Dictionary snapshot;
+    {
+        const std::lock_guard lock(mutex_);
+        snapshot = stored_;
     }
+    bool ok = false;
+    const auto encoded = plist::encode(Value(snapshot), plist::Format::Xml);
+    if (!encoded.hasValue()) {
+        Log::format("UserDefaults: cannot encode {}: {}", file_.string(), encoded.error().message);
+    } else if (const auto error = files::writeAtomically(file_, encoded.value())) {
+        Log::format("UserDefaults: cannot write {}: {}", file_.string(), error->message);
+    } else {
+        ok = true;
+    }
+    if (!ok) {
+        const std::lock_guard lock(mutex_);
+        dirty_ = true;  // the next synchronize() tries again
+    }
+    return ok;
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {

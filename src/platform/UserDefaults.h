@@ -10,16 +10,14 @@
 // Thread-safe: every operation may be called from any thread.
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "base/Value.h"
+#include "platform/LatestTaskWorker.h"
 
 namespace ulvo {
 
@@ -61,20 +59,16 @@ class UserDefaults {
     const std::filesystem::path& file() const { return file_; }
 
   private:
-    void writeLoop();
+    // Writes the values stored at the time it runs; false when it failed.
+    bool write();
 
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
-    std::condition_variable handedOver_;
-    std::condition_variable written_;
     Dictionary stored_;
     Dictionary registered_;
-    bool dirty_ = false;             // changed since the last hand-over
-    std::uint64_t handOvers_ = 0;    // synchronize() calls that had changes
-    std::uint64_t writtenUpTo_ = 0;  // hand-overs the last write covered
-    bool lastWriteFailed_ = false;
-    bool stopping_ = false;
-    std::thread writer_;  // started by the first hand-over
+    bool dirty_ = false;  // changed since the last hand-over
+    // Last, so that it finishes its writes before the values go.
+    LatestTaskWorker writer_;
 };
 
 }  // namespace ulvo

@@ -1,7 +1,6 @@
 #include "weather/WZFavoritesWriter.h"
 
 #include <exception>
-#include <system_error>
 
 #include "base/Plist.h"
 #include "platform/Files.h"
@@ -101,46 +100,12 @@ WZFavoritesWriter::~WZFavoritesWriter() {
 }
 
 void WZFavoritesWriter::save(Array favorites) {
-    const std::lock_guard lock(mutex_);
-    pending_ = std::move(favorites);
-    if (running_) return;  // the running worker takes it next
-    running_ = true;
-    // The previous run has ended (or is about to): it touches nothing after
-    // clearing running_.
-    if (worker_.joinable()) worker_.join();
-    try {
-        worker_ = std::thread(&WZFavoritesWriter::run, this);
-    } catch (const std::system_error&) {
-        // No thread to be had: the change is written here and now.
-        running_ = false;
-        lastSucceeded_ = write(path_, *pending_);
-        pending_.reset();
-    }
+    worker_.post(
+        [path = path_, favorites = std::move(favorites)] { return write(path, favorites); });
 }
 
 bool WZFavoritesWriter::flush() {
-    bool succeeded = true;
-    {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return !running_; });
-        succeeded = lastSucceeded_;
-    }
-    if (worker_.joinable()) worker_.join();
-    return succeeded;
-}
-
-void WZFavoritesWriter::run() {
-    std::unique_lock lock(mutex_);
-    while (pending_) {
-        const Array favorites = std::move(*pending_);
-        pending_.reset();
-        lock.unlock();
-        const bool succeeded = write(path_, favorites);
-        lock.lock();
-        lastSucceeded_ = succeeded;
-    }
-    running_ = false;
-    idle_.notify_all();
+    return worker_.flush();
 }
 
 }  // namespace ulvo

@@ -1,18 +1,15 @@
 // Writes the favourites file off the main thread, so that a change never
 // waits for the disk: the newest list handed in is written (an atomic
-// replace, synced) by a worker thread started for each run of saves; lists
-// handed in while a write runs fold into one next write, so only the latest
-// reaches the file.
+// replace, synced) by a worker thread; lists handed in while a write runs
+// fold into one next write, so only the latest reaches the file.
 #pragma once
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "base/Value.h"
+#include "platform/LatestTaskWorker.h"
 
 namespace ulvo {
 
@@ -36,15 +33,8 @@ class WZFavoritesWriter {
     bool flush();
 
   private:
-    void run();
-
     const std::filesystem::path path_;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    std::optional<Array> pending_;  // guarded by mutex_
-    bool running_ = false;          // guarded by mutex_
-    bool lastSucceeded_ = true;     // guarded by mutex_
-    std::thread worker_;            // the owner's thread only
+    LatestTaskWorker worker_;
 };
 
 }  // namespace ulvo

@@ -19,6 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Waits up to ten seconds for another process to make `condition` true.
+void waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 200 && !condition(); ++i)
+        std::this_thread::sleep_for(50ms);
+}
+
 // `ulvoctl serve WHAT` on a free port.
 class Server {
   public:
@@ -103,9 +109,7 @@ TEST_F(UlvoDesktopTest, HomePageLoadsWithoutWwwAndTheForecastReachesXiti) {
     EXPECT_EQ(client.send("eval document.getElementById('subheader').textContent")["result"],
               Value("Værvarsel - Oslo"));
     // The forecast page's event went through the tracking manager to XITI.
-    for (int i = 0; i < 100 && demo.log().find("/hit.xitif") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(100ms);
-    }
+    waitUntil([&] { return demo.log().find("/hit.xitif") != std::string::npos; });
     EXPECT_NE(demo.log().find("/hit.xitif"), std::string::npos) << demo.log();
 
     const auto printed = ulvo->waitForLine("screenshot: ", 30s);
@@ -137,18 +141,14 @@ TEST_F(UlvoDesktopTest, TheStarTogglesTheFavouriteOnDisk) {
     const Value on = client.sendUntil(
         "state", [&](const Value& state) { return star(state) == "FavoriteStarACTIVE.png"; });
     EXPECT_EQ(star(on), "FavoriteStarACTIVE.png");
-    for (int i = 0; i < 100 && stored().find("Oslo") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(50ms);
-    }
+    waitUntil([&] { return stored().find("Oslo") != std::string::npos; });
     EXPECT_NE(stored().find("\"title\":\"Oslo\""), std::string::npos) << stored();
 
     ASSERT_EQ(client.send("tap FavoriteStarACTIVE.png")["ok"], Value(true));
     const Value off = client.sendUntil(
         "state", [&](const Value& state) { return star(state) == "FavoriteStar.png"; });
     EXPECT_EQ(star(off), "FavoriteStar.png");
-    for (int i = 0; i < 100 && stored().find("Oslo") != std::string::npos; ++i) {
-        std::this_thread::sleep_for(50ms);
-    }
+    waitUntil([&] { return stored().find("Oslo") == std::string::npos; });
     EXPECT_EQ(stored().find("Oslo"), std::string::npos) << stored();
 
     EXPECT_EQ(client.send("quit")["ok"], Value(true));

@@ -38,6 +38,15 @@ std::optional<int> parseIndex(std::string_view text) {
     return value;
 }
 
+// What a button shows, as `state` names it: its image, else its title.
+const std::string& shownName(const Button& button) {
+    return !button.imageName().empty() ? button.imageName() : button.title();
+}
+
+const std::string& shownName(const BarButtonItem& item) {
+    return item.customView() ? shownName(*item.customView()) : item.title();
+}
+
 bool matches(const BarButtonItem& item, const std::string& name) {
     if (item.customView()) {
         return item.customView()->imageName() == name || item.customView()->title() == name;
@@ -69,9 +78,8 @@ std::function<void()> findTap(const std::shared_ptr<View>& view, const std::stri
 void collectButtons(const std::shared_ptr<View>& view, Array& out) {
     if (!view) return;
     if (const auto button = std::dynamic_pointer_cast<Button>(view)) {
-        out.push_back(Value::dict(
-            {{"name", !button->imageName().empty() ? button->imageName() : button->title()},
-             {"enabled", button->isEnabled()}}));
+        out.push_back(
+            Value::dict({{"name", shownName(*button)}, {"enabled", button->isEnabled()}}));
     }
     if (const auto toolbar = std::dynamic_pointer_cast<Toolbar>(view)) {
         for (const auto& item : toolbar->items())
@@ -161,11 +169,8 @@ struct DesktopControl::Impl {
         Array barItems;
         if (page) {
             for (const auto& item : page->navigationItem().rightBarButtonItems()) {
-                const auto& button = item->customView();
-                const std::string& name = button && !button->imageName().empty()
-                                              ? button->imageName()
-                                              : (button ? button->title() : item->title());
-                barItems.push_back(Value::dict({{"name", name}, {"enabled", item->isEnabled()}}));
+                barItems.push_back(
+                    Value::dict({{"name", shownName(*item)}, {"enabled", item->isEnabled()}}));
             }
         }
         out["barItems"] = Value(std::move(barItems));
