@@ -5,6 +5,7 @@
 
 #include "base/Digest.h"
 #include "base/PercentEscape.h"
+#include "base/Uuid.h"
 
 namespace ulvo {
 
@@ -157,20 +158,7 @@ std::string ATTools::removeSpaces(std::string_view text) {
 }
 
 std::string ATTools::uuidString() {
-    std::uniform_int_distribution<unsigned> byte(0, 255);
-    unsigned char bytes[16];
-    for (auto& b : bytes)
-        b = static_cast<unsigned char>(byte(randomEngine()));
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0xF];
-    }
-    return text;
+    return randomUuid();
 }
 
 std::string ATTools::replaceAll(std::string text, std::string_view from, std::string_view to) {

@@ -59,7 +59,7 @@ class ATTools {
     static std::string sha256Value(std::string_view text);
     // Every space removed, lower-cased.
     static std::string removeSpaces(std::string_view text);
-    // A new random UUID, upper-case.
+    // A new random UUID, upper-case (base/Uuid.h).
     static std::string uuidString();
     static std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 };

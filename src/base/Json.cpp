@@ -97,118 +97,49 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     std::optional<Error> error_;
 };
 
-void encodeString(std::string_view s, std::string& out) {
-    out += '"';
-    for (const char raw : s) {
-        const auto c = static_cast<unsigned char>(raw);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += raw;
-                }
-        }
-    }
-    out += '"';
-}
-
-void encodeValue(const Value& v, const EncodeOptions& options, int depth, std::string& out) {
-    const auto newline = [&](int level) {
-        if (!options.pretty) return;
-        out += '\n';
-        out.append(static_cast<std::size_t>(level) * 2, ' ');
-    };
+// The library's own form of a value. Text that is not UTF-8 has no JSON
+// form: its bad bytes become U+FFFD, so the output is always valid JSON.
+nlohmann::json toLibrary(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::None:
         case Value::Kind::Null:
-            out += "null";
-            break;
+            return nullptr;
         case Value::Kind::Boolean:
-            out += *v.asBoolean() ? "true" : "false";
-            break;
+            return *v.asBoolean();
         case Value::Kind::Integer:
-            out += std::to_string(*v.asInteger());
-            break;
-        case Value::Kind::Real: {
-            const double d = *v.asReal();
-            if (!std::isfinite(d)) {
-                out += "null";  // JSON has no infinities or NaN
-            } else {
-                out += nlohmann::json(d).dump();
-            }
-            break;
-        }
+            return *v.asInteger();
+        case Value::Kind::Real:
+            return *v.asReal();  // no infinities or NaN in JSON: the library writes null
         case Value::Kind::String:
-            encodeString(*v.asString(), out);
-            break;
+            return *v.asString();
         case Value::Kind::Date:
-            encodeString(formatIso8601(*v.asDate()), out);
-            break;
+            return formatIso8601(*v.asDate());
         case Value::Kind::Data:
-            encodeString(base64Encode(*v.asData()), out);
-            break;
+            return base64Encode(*v.asData());
         case Value::Kind::Array: {
-            const auto& elements = *v.asArray();
-            out += '[';
-            for (std::size_t i = 0; i < elements.size(); ++i) {
-                if (i > 0) out += ',';
-                newline(depth + 1);
-                encodeValue(elements[i], options, depth + 1, out);
-            }
-            if (!elements.empty()) newline(depth);
-            out += ']';
-            break;
+            nlohmann::json elements = nlohmann::json::array();
+            for (const Value& element : *v.asArray())
+                elements.push_back(toLibrary(element));
+            return elements;
         }
         case Value::Kind::Dictionary: {
-            const auto& members = *v.asDictionary();
-            out += '{';
-            bool first = true;
-            for (const auto& [key, member] : members) {
-                if (!first) out += ',';
-                first = false;
-                newline(depth + 1);
-                encodeString(key, out);
-                out += options.pretty ? ": " : ":";
-                encodeValue(member, options, depth + 1, out);
-            }
-            if (!members.empty()) newline(depth);
-            out += '}';
-            break;
+            nlohmann::json members = nlohmann::json::object();
+            for (const auto& [key, member] : *v.asDictionary())
+                members.emplace(key, toLibrary(member));
+            return members;
         }
     }
+    return nullptr;
+}
+
+std::string dump(const nlohmann::json& document, bool pretty) {
+    return document.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
 
 std::string quote(std::string_view text) {
-    std::string out;
-    encodeString(text, out);
-    return out;
+    return dump(nlohmann::json(std::string(text)), false);
 }
 
 Expected<Value> decode(std::string_view text) {
@@ -223,9 +154,7 @@ Expected<Value> decode(std::string_view text) {
 }
 
 std::string encode(const Value& value, EncodeOptions options) {
-    std::string out;
-    encodeValue(value, options, 0, out);
-    return out;
+    return dump(toLibrary(value), options.pretty);
 }
 
 }  // namespace ulvo::json

@@ -18,20 +18,23 @@ std::optional<int> hexValue(char c) {
 }  // namespace
 
 std::string percentEscape(std::string_view text, std::string_view allowed) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size());
+    appendPercentEscaped(text, allowed, out);
+    return out;
+}
+
+void appendPercentEscaped(std::string_view text, std::string_view allowed, std::string& out) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    out.reserve(out.size() + text.size());
     for (const char c : text) {
         if (isAsciiAlphanumeric(c) || allowed.find(c) != std::string_view::npos) {
             out += c;
             continue;
         }
         const auto byte = static_cast<unsigned char>(c);
-        out += '%';
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0xf];
+        const char escape[3] = {'%', kDigits[byte >> 4], kDigits[byte & 0xf]};
+        out.append(escape, 3);
     }
-    return out;
 }
 
 std::optional<std::string> percentUnescape(std::string_view text) {

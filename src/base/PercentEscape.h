@@ -20,6 +20,8 @@ inline constexpr std::string_view kUrlUnreservedAllowed = "-._~";
 // `allowed` as "%XX" (upper-case hexadecimal). Text is taken as bytes, so
 // UTF-8 characters become one escape per byte.
 std::string percentEscape(std::string_view text, std::string_view allowed);
+// The same, appended to `out`.
+void appendPercentEscaped(std::string_view text, std::string_view allowed, std::string& out);
 
 // Decodes every "%XX" (either case); other bytes pass through. Nullopt when a
 // "%" is not followed by two hexadecimal digits. The result is bytes and is

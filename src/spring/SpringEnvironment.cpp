@@ -2,9 +2,7 @@
 
 #include <sys/utsname.h>
 
-#include <cstdio>
-#include <random>
-
+#include "base/Uuid.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -14,34 +12,9 @@ namespace {
 
 constexpr const char* kVendorIdentifierFile = "identifierForVendor";
 
-bool isUuidText(std::string_view text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A random (version 4) UUID in the platform's upper-case text form.
-std::string randomUuid() {
-    std::random_device device;
-    std::uniform_int_distribution<unsigned> byte(0, 255);
-    unsigned char bytes[16];
-    for (auto& b : bytes)
-        b = static_cast<unsigned char>(byte(device));
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text,
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
+// The stored identifier is kept only in the form this code writes: upper-case.
+bool isStoredIdentifier(std::string_view text) {
+    return canonicalUuid(text) == text;
 }
 
 }  // namespace
@@ -52,7 +25,7 @@ std::optional<std::string> SpringEnvironment::vendorIdentifierIn(const AppHome& 
         std::string text = stored.value();
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        if (isUuidText(text)) return text;
+        if (isStoredIdentifier(text)) return text;
     }
     std::string identifier = randomUuid();
     if (const auto error = files::writeAtomically(file, identifier + "\n")) {

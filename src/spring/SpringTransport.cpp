@@ -1,8 +1,9 @@
 // Spring's transport text: the encoders of the request path.
 #include <fmt/format.h>
 
-#include <array>
+#include <string_view>
 
+#include "base/PercentEscape.h"
 #include "spring/KMSException.h"
 #include "spring/Spring.h"
 
@@ -10,19 +11,10 @@ namespace ulvo {
 
 namespace {
 
-// Bytes that stay as they are: ASCII letters, digits, "-", "_" and ".".
-constexpr std::array<bool, 256> makeKeptBytes() {
-    std::array<bool, 256> kept{};
-    for (int c = 'a'; c <= 'z'; ++c)
-        kept[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c)
-        kept[c] = true;
-    for (int c = '0'; c <= '9'; ++c)
-        kept[c] = true;
-    kept['-'] = kept['_'] = kept['.'] = true;
-    return kept;
-}
-constexpr auto kKeptBytes = makeKeptBytes();
+// Bytes kept besides ASCII letters and digits. Narrower than RFC 3986's
+// unreserved set: the collector's reader takes "~" as its back-reference
+// marker (see compress), so a "~" in a text must arrive escaped.
+constexpr std::string_view kKeptPunctuation = "-_.";
 
 // A number's decimal text. Floating-point numbers take their shortest exact
 // form; an exponent's "+" is escaped so it cannot be read as a separator.
@@ -46,17 +38,7 @@ std::string Spring::encode(std::optional<std::string_view> text) {
 }
 
 void Spring::encode(std::string_view text, std::string& buf) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    buf.reserve(buf.size() + text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (kKeptBytes[byte]) {
-            buf += c;
-        } else {
-            const char escape[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
-            buf.append(escape, 3);
-        }
-    }
+    appendPercentEscaped(text, kKeptPunctuation, buf);
 }
 
 std::string Spring::sf(const Value& object) {

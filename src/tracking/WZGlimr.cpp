@@ -1,34 +1,11 @@
 #include "tracking/WZGlimr.h"
 
-#include <cctype>
-#include <optional>
-
+#include "base/Uuid.h"
 #include "platform/Log.h"
 #include "tracking/NullAudienceSdk.h"
 #include "tracking/WZAdTagAdapter.h"
 
 namespace ulvo {
-
-namespace {
-
-// The canonical (upper-case) text of a UUID, or nothing when `text` is not
-// one (8-4-4-4-12 hexadecimal digits).
-std::optional<std::string> parseUuid(const std::string& text) {
-    if (text.size() != 36) return std::nullopt;
-    std::string canonical;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return std::nullopt;
-        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return std::nullopt;
-        }
-        canonical += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return canonical;
-}
-
-}  // namespace
 
 std::shared_ptr<AudienceSdk> WZGlimr::sharedSdk(Platform& platform) {
     return platform.shared<AudienceSdk>(
@@ -53,7 +30,7 @@ AudienceConfiguration WZGlimr::createConfiguration() const {
     AudienceConfiguration configuration;
     configuration.pinningMode = kPinningMode;
     const std::string token = platform_.bundle().string(kApiTokenKey);
-    if (const auto uuid = parseUuid(token)) {
+    if (const auto uuid = canonicalUuid(token)) {
         configuration.apiToken = *uuid;
     } else {
         Log::format("GLIMR: the bundle setting {} holds no UUID; no API token", kApiTokenKey);

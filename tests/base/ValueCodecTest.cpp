@@ -1,6 +1,9 @@
 // The value tree with its JSON and property-list codecs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "base/Json.h"
 #include "base/Plist.h"
 #include "base/Value.h"
@@ -82,6 +85,43 @@ TEST(Json, EncodesAndRoundTrips) {
     EXPECT_EQ(json::encode(Value::dict({{"q", "a\"b\\c\n\x01"}})), R"({"q":"a\"b\\c\n\u0001"})");
     EXPECT_EQ(json::encode(Value(Date{0})), "\"1970-01-01T00:00:00Z\"");
     EXPECT_EQ(json::encode(Value()), "null");
+}
+
+TEST(Json, EncodesEveryKindInOneFixedForm) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Value value = Value::dict({
+        {"b", Value::list({Value(), Value::null(), true, 1, 0.1, 1e300, infinity, -infinity,
+                           std::nan("")})},
+        {"d", Value(Data{0, 1, 2})},
+        {"e", Value(Array{})},
+        {"f", Value(Dictionary{})},
+        {"s", "\b\f\x1f\x7f/\xC3\xA9"},
+    });
+    EXPECT_EQ(json::encode(value),
+              R"({"b":[null,null,true,1,0.1,1e+300,null,null,null],"d":"AAEC","e":[],"f":{},)"
+              "\"s\":\"\\b\\f\\u001f\x7f/\xC3\xA9\"}");
+    EXPECT_EQ(json::encode(Value::dict({{"a", Value::list({1, Value(Dictionary{})})},
+                                        {"b", Value::dict({{"c", Value(Array{})}})}}),
+                           {.pretty = true}),
+              "{\n  \"a\": [\n    1,\n    {}\n  ],\n  \"b\": {\n    \"c\": []\n  }\n}");
+    // Data as base64, padded.
+    const std::pair<Data, const char*> data[] = {
+        {{}, ""},
+        {{0}, "AA=="},
+        {{0, 1}, "AAE="},
+        {{0, 1, 2}, "AAEC"},
+        {{0, 1, 2, 3}, "AAECAw=="},
+        {{0xFB, 0xFF}, "+/8="},
+    };
+    for (const auto& [bytes, text] : data)
+        EXPECT_EQ(json::encode(Value(bytes)), "\"" + std::string(text) + "\"");
+    // Bytes that are not UTF-8 cannot be JSON text: each bad one becomes U+FFFD.
+    EXPECT_EQ(json::encode(Value::dict({{"k\xFF",
+                                         "a\xC3"
+                                         "b"}})),
+              "{\"k\xEF\xBF\xBD\":\"a\xEF\xBF\xBD"
+              "b\"}");
+    EXPECT_EQ(json::quote("x\xF0\x9F"), "\"x\xEF\xBF\xBD\"");
 }
 
 TEST(Plist, RoundTripsXmlAndBinaryWithDatesAndData) {
