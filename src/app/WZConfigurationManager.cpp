@@ -93,11 +93,11 @@ void WZConfigurationManager::loadAsyncConfigurationFromURL(const std::string& ur
 }
 
 Value WZConfigurationManager::valueForConfigurationKeyPath(std::string_view keyPath) const {
-    return valueForKeyPath(current_.load(), keyPath);
+    return valueForKeyPath(*current_.read(), keyPath);
 }
 
 Value WZConfigurationManager::currentConfiguration() const {
-    return current_.load();
+    return *current_.read();
 }
 
 void WZConfigurationManager::overrideConfiguration(const std::string& environment) {
@@ -147,7 +147,7 @@ void WZConfigurationManager::setDelegate(std::weak_ptr<WZConfigurationManagerDel
 }
 
 std::string WZConfigurationManager::description() const {
-    return "<" + className() + ": " + current_.load().description() + " >";
+    return "<" + className() + ": " + current_.read()->description() + " >";
 }
 
 }  // namespace ulvo

@@ -1,16 +1,24 @@
 // A value that one writer at a time replaces as a whole while any number of
 // readers read it without taking a lock.
 //
-// Readers get a reference to an immutable version, valid for the lifetime of
-// this object: replaced versions are retired, not freed, until the end. That
-// keeps reads wait-free (one atomic load) at the cost of keeping each
-// version; it suits values that change a handful of times per run (the
-// configuration tree, the tracking adapter list).
+// A reader holds the version it read through a Reader, and the version stays
+// alive as long as any Reader of it does. A replaced version is retired and
+// freed as soon as no Reader is left: by the writer that replaced it when no
+// one is reading, else by the last Reader to finish. Reads are wait-free
+// (two atomic counter steps and one atomic load) but for that last Reader,
+// which takes a short lock to free what was retired. Writers never wait for
+// readers, so code run under a Reader may itself publish.
+//
+// Readers are counted together, not per version: while reads overlap without
+// a pause, retired versions wait for the first moment with no reader. Values
+// that change a handful of times per run (the configuration tree, the
+// tracking adapter list) lose nothing by that.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace ulvo {
@@ -18,35 +26,97 @@ namespace ulvo {
 template <typename T>
 class PublishedValue {
   public:
-    explicit PublishedValue(T initial) { publish(std::move(initial)); }
+    // The version current when it was made, kept alive until it goes. Must
+    // not outlive the PublishedValue.
+    class Reader {
+      public:
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        ~Reader() { owner_.leave(); }
+
+        const T& operator*() const { return *version_; }
+        const T* operator->() const { return version_; }
+
+      private:
+        friend class PublishedValue;
+        explicit Reader(const PublishedValue& owner) : owner_(owner), version_(owner.enter()) {}
+
+        const PublishedValue& owner_;
+        const T* const version_;
+    };
+
+    explicit PublishedValue(T initial)
+        : owned_(std::make_unique<const T>(std::move(initial))), current_(owned_.get()) {}
     PublishedValue(const PublishedValue&) = delete;
     PublishedValue& operator=(const PublishedValue&) = delete;
 
     // The current version. Wait-free; callable from any thread.
-    const T& load() const { return *current_.load(std::memory_order_acquire); }
+    Reader read() const { return Reader(*this); }
 
     // Publishes a new version. Writers are serialised among themselves.
     void store(T next) {
-        const std::lock_guard lock(writers_);
-        publish(std::move(next));
+        {
+            const std::lock_guard lock(writers_);
+            publish(std::move(next));
+        }
+        reclaim();
     }
 
     // Replaces the value with `change(current)`, as one step among writers.
+    // `change` must not write to this value.
     template <typename Change>
     void update(Change&& change) {
-        const std::lock_guard lock(writers_);
-        publish(change(load()));
+        {
+            const std::lock_guard lock(writers_);
+            publish(change(*owned_));
+        }
+        reclaim();
     }
 
   private:
-    void publish(T next) {
-        versions_.push_back(std::make_unique<const T>(std::move(next)));
-        current_.store(versions_.back().get(), std::memory_order_release);
+    // The counter goes up before the version is loaded (both steps
+    // sequentially consistent), so whoever sees no reader after a version
+    // was retired knows that nobody can still hold it.
+    const T* enter() const {
+        readers_.fetch_add(1, std::memory_order_seq_cst);
+        return current_.load(std::memory_order_seq_cst);
     }
 
-    std::atomic<const T*> current_{nullptr};
+    void leave() const {
+        if (readers_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            hasRetired_.load(std::memory_order_seq_cst)) {
+            reclaim();
+        }
+    }
+
+    // Under writers_.
+    void publish(T next) {
+        auto previous = std::exchange(owned_, std::make_unique<const T>(std::move(next)));
+        current_.store(owned_.get(), std::memory_order_seq_cst);
+        const std::lock_guard lock(retiredMutex_);
+        retired_.push_back(std::move(previous));
+        hasRetired_.store(true, std::memory_order_seq_cst);
+    }
+
+    // Frees the retired versions when no reader is left. The destructors run
+    // outside every lock, so they may read or publish this value.
+    void reclaim() const {
+        std::vector<std::unique_ptr<const T>> doomed;
+        const std::lock_guard lock(retiredMutex_);
+        if (readers_.load(std::memory_order_seq_cst) != 0) return;
+        doomed.swap(retired_);
+        hasRetired_.store(false, std::memory_order_seq_cst);
+    }
+
     std::mutex writers_;
-    std::vector<std::unique_ptr<const T>> versions_;
+    std::unique_ptr<const T> owned_;  // the current version; changed under writers_
+    std::atomic<const T*> current_;
+    mutable std::atomic<long> readers_{0};
+    // Held only to move versions in and out of the list, never while user
+    // code runs.
+    mutable std::mutex retiredMutex_;
+    mutable std::vector<std::unique_ptr<const T>> retired_;
+    mutable std::atomic<bool> hasRetired_{false};
 };
 
 }  // namespace ulvo

@@ -15,25 +15,31 @@ std::shared_ptr<WZTrackingManager> WZTrackingManager::defaultManager(Platform& p
 
 void WZTrackingManager::addAdapter(std::shared_ptr<WZTrackingAdapter> adapter) {
     if (!adapter) return;
-    adapters_.update([&](const AdapterList& current) {
-        AdapterList next = current;
-        next.push_back(adapter);
+    routes_.update([&](const Routes& current) {
+        Routes next = current;
+        next.adapters.push_back(adapter);
         return next;
     });
 }
 
 void WZTrackingManager::removeAdapterWithIdentifier(const std::string& identifier) {
-    adapters_.update([&](const AdapterList& current) {
-        AdapterList next = current;
-        std::erase_if(
-            next, [&](const auto& adapter) { return adapter->adapterIdentifier() == identifier; });
+    routes_.update([&](const Routes& current) {
+        Routes next = current;
+        std::erase_if(next.adapters, [&](const auto& adapter) {
+            return adapter->adapterIdentifier() == identifier;
+        });
         return next;
     });
 }
 
+void WZTrackingManager::setEventTap(EventTap tap) {
+    routes_.update([&](const Routes& current) { return Routes{std::move(tap), current.adapters}; });
+}
+
 void WZTrackingManager::trackEventWithName(const std::string& name, const Value& properties) {
-    if (const auto& tap = tap_.load()) tap(name, properties);
-    for (const auto& adapter : adapters_.load())
+    const auto routes = routes_.read();
+    if (routes->tap) routes->tap(name, properties);
+    for (const auto& adapter : routes->adapters)
         adapter->trackEventWithName(name, properties);
 }
 

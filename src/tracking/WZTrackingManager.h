@@ -1,9 +1,10 @@
 // The one place screens and services report events to. Knows no analytics
 // service: hands every event, in order, to each registered adapter.
 //
-// The adapter list is an immutable snapshot replaced as a whole: delivery
-// reads one snapshot and takes no lock, so a change during a delivery does
-// not disturb it.
+// The adapter list (with the diagnostic tap) is an immutable snapshot
+// replaced as a whole: delivery reads one snapshot and takes no lock, so a
+// change during a delivery does not disturb it. A removed adapter is released
+// once no delivery still holds the snapshot that had it.
 #pragma once
 
 #include <functional>
@@ -65,14 +66,19 @@ class WZTrackingManager {
     // headless driver reports what was tracked). Not an adapter: it is not
     // in the list and cannot be removed by identifier.
     using EventTap = std::function<void(const std::string& name, const Value& properties)>;
-    void setEventTap(EventTap tap) { tap_.store(std::move(tap)); }
+    void setEventTap(EventTap tap);
 
-    // The current snapshot; valid as long as the manager.
-    const AdapterList& adapters() const { return adapters_.load(); }
+    // The adapters of the current snapshot.
+    AdapterList adapters() const { return routes_.read()->adapters; }
 
   private:
-    PublishedValue<AdapterList> adapters_{AdapterList{}};
-    PublishedValue<EventTap> tap_{EventTap{}};
+    // What one delivery reads, published together so that it reads once.
+    struct Routes {
+        EventTap tap;
+        AdapterList adapters;
+    };
+
+    PublishedValue<Routes> routes_{Routes{}};
 };
 
 }  // namespace ulvo

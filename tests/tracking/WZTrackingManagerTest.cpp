@@ -68,8 +68,12 @@ TEST(WZTrackingManager, ADeliveryKeepsItsSnapshotWhileTheListChanges) {
         WZTrackingManager& manager_;
     };
     manager.addAdapter(std::make_shared<RemovingAdapter>(manager));
-    manager.addAdapter(std::make_shared<RecordingAdapter>("WZXitiAdapter", &journal));
+    auto xiti = std::make_shared<RecordingAdapter>("WZXitiAdapter", &journal);
+    const std::weak_ptr<RecordingAdapter> removed = xiti;
+    manager.addAdapter(std::move(xiti));
     manager.trackEventWithName("First", Value::dict({{"status", 3}}));
+    // Removed during that delivery, still reached by it, gone once it ended.
+    EXPECT_TRUE(removed.expired());
     manager.trackEventWithName("Second");
     ASSERT_EQ(journal.size(), 1u);  // reached by the first only
     EXPECT_NE(journal[0].find("First"), std::string::npos);
