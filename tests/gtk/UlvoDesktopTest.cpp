@@ -79,7 +79,7 @@ class UlvoDesktopTest : public ::testing::Test {
     }
 
     static std::string star(const Value& state) {
-        const Array* items = state["buttons"].asArray();
+        const Array* items = state["front"]["buttons"].asArray();
         for (const auto& item : items ? *items : Array{}) {
             const std::string name = item["name"].stringOr("");
             if (name.starts_with("FavoriteStar")) return name;
@@ -103,8 +103,8 @@ TEST_F(UlvoDesktopTest, HomePageLoadsWithoutWwwAndTheForecastReachesXiti) {
     ASSERT_TRUE(client.connected());
 
     const Value state = client.sendUntil("state", loaded);
-    EXPECT_EQ(state["page"].stringOr(""), "WZMainWeatherViewController");
-    EXPECT_EQ(state["url"].stringOr(""),
+    EXPECT_EQ(state["front"]["class"].stringOr(""), "WZMainWeatherViewController");
+    EXPECT_EQ(state["front"]["url"].stringOr(""),
               "http://localhost:" + std::to_string(demo.port()) + "/?app=weatherapp");
     EXPECT_EQ(client.send("eval document.getElementById('subheader').textContent")["result"],
               Value("Værvarsel - Oslo"));
