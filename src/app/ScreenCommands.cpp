@@ -146,11 +146,11 @@ const std::vector<ScreenCommands::Verb>& ScreenCommands::verbs() {
                         const Fail&) { reply((self.*member)(command)); };
     };
     const auto ending = [](bool terminate) {
-        return [terminate](ScreenCommands& self, const CommandLine&, const Reply& reply,
-                           const Fail&) {
-            self.host_.quit(terminate);
-            reply(Value::dict({{"quit", true}}));
-        };
+        return
+            [terminate](ScreenCommands& self, const CommandLine&, const Reply& reply, const Fail&) {
+                self.host_.quit(terminate);
+                reply(Value::dict({{"quit", true}}));
+            };
     };
     static const std::vector<Verb> table{
         {"state", "state", true, [](auto&, auto&, const Reply& reply, auto&) { reply({}); }},
@@ -158,7 +158,7 @@ const std::vector<ScreenCommands::Verb>& ScreenCommands::verbs() {
          [](ScreenCommands& self, auto&, const Reply& reply, auto&) {
              reply(Value::dict({{"events", Value(Array(*self.events_))}}));
          }},
-        {"requests", "requests", false,
+        {"requests", "requests  (headless only)", false,
          [](ScreenCommands& self, auto&, const Reply& reply, auto&) { reply(self.requests()); }},
         {"active", "active", true, plain(&ScreenCommands::lifecycle)},
         {"resign", "resign", true, plain(&ScreenCommands::lifecycle)},
@@ -186,7 +186,7 @@ const std::vector<ScreenCommands::Verb>& ScreenCommands::verbs() {
              reply(Value::dict(
                  {{"handled", launchedApp(self.host_)->continueUserActivity(activity)}}));
          }},
-        {"screenshot", "screenshot PATH", false,
+        {"screenshot", "screenshot PATH  (desktop only)", false,
          [](ScreenCommands& self, const CommandLine& command, const Reply& reply,
             const Fail& fail) {
              const std::string path = command.text(1);
@@ -201,13 +201,16 @@ const std::vector<ScreenCommands::Verb>& ScreenCommands::verbs() {
              self.host_.whenSettled(seconds, [reply] { reply({}); });
          }},
         // Faked events of the world around the app: the headless platform's.
-        {"load", "load [SUBHEADER TEXT]", true, valued(&ScreenCommands::webViewEvent)},
-        {"fail", "fail DOMAIN CODE", true, valued(&ScreenCommands::webViewEvent)},
-        {"navigate", "navigate URL [KIND] [MAIN-URL]", true, valued(&ScreenCommands::webViewEvent)},
-        {"script-alert", "script-alert TEXT", true, valued(&ScreenCommands::webViewEvent)},
-        {"location", "location status N | fix LAT LON | error DOMAIN CODE", true,
+        {"load", "load [SUBHEADER TEXT]  (headless only)", true,
+         valued(&ScreenCommands::webViewEvent)},
+        {"fail", "fail DOMAIN CODE  (headless only)", true, valued(&ScreenCommands::webViewEvent)},
+        {"navigate", "navigate URL [KIND] [MAIN-URL]  (headless only)", true,
+         valued(&ScreenCommands::webViewEvent)},
+        {"script-alert", "script-alert TEXT  (headless only)", true,
+         valued(&ScreenCommands::webViewEvent)},
+        {"location", "location status N | fix LAT LON | error DOMAIN CODE  (headless only)", true,
          valued(&ScreenCommands::location)},
-        {"advance", "advance SECONDS", true,
+        {"advance", "advance SECONDS  (headless only)", true,
          [](ScreenCommands& self, const CommandLine& command, const Reply& reply, auto&) {
              auto* queue = dynamic_cast<HeadlessMainQueue*>(&self.host_.platform().mainQueue());
              if (!queue) throw CommandError("advance moves a fake clock: only ulvo --headless");
@@ -425,7 +428,7 @@ void ScreenCommands::evaluate(const CommandLine& command, Reply reply,
 
 Value ScreenCommands::requests() const {
     const auto* http = dynamic_cast<const RecordingHttpClient*>(&host_.platform().http());
-    if (!http) throw CommandError("this platform does not record its requests");
+    if (!http) throw CommandError("requests: only ulvo --headless records the app's requests");
     Array requests;
     for (const auto& entry : http->entries()) {
         Dictionary request{{"method", Value(entry.method)},
