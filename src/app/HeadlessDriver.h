@@ -1,53 +1,56 @@
-// Drives the whole application on the headless platform from a command
-// language, one command per line, answering each with one JSON object: what
-// the screen shows, what was tracked, what went over the network. The
-// command language is documented in README.md ("ulvo --headless").
+// Drives the whole application on the headless platform: the command layer
+// (ScreenCommands) over the headless platform's alerts, share sheet, fake
+// clock and recorded requests. One command line in, one JSON answer out; the
+// language is documented in README.md ("Driving the app").
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "app/ScreenCommands.h"
 #include "app/WZAppDelegate.h"
 #include "base/Value.h"
+#include "platform/ControlHost.h"
 #include "platform/RecordingHttpClient.h"
 #include "platform/headless/HeadlessMainQueue.h"
 
 namespace ulvo {
 
-class HeadlessDriver {
+class HeadlessDriver final : public ControlHost {
   public:
     HeadlessDriver(Platform& platform, HeadlessMainQueue& mainQueue, RecordingHttpClient& http,
                    std::shared_ptr<WZAppDelegate> app);
 
     // Launches the app (did finish launching, then did become active) and
-    // lets the start-up settle.
+    // lets the start-up settle; answers the screen.
     Value launch();
     // Runs one command line; returns its answer.
     Value execute(const std::string& line);
     bool hasQuit() const { return quit_; }
 
-    // What the screen shows now.
-    Value state() const;
+    // ControlHost
+    Platform& platform() override { return platform_; }
+    std::shared_ptr<ApplicationDelegate> application() override { return app_; }
+    std::shared_ptr<ViewController> rootViewController() override;
+    bool windowVisible() override;
+    std::vector<std::shared_ptr<Alert>> visibleAlerts() override;
+    bool pressAlertButton(int index) override;
+    void chooseShareChannel(const std::shared_ptr<ShareSheet>& sheet,
+                            const std::optional<std::string>& channel, bool completed) override;
+    void whenSettled(double seconds, std::function<void()> then) override;
+    void quit(bool terminate) override;
+    std::optional<std::string> saveScreenshot(const std::string& path) override;
 
   private:
-    Value run(const std::vector<std::string>& words);
     // Runs the main queue until nothing is left to do now and no request of
     // the app's own is in flight (at most `timeoutSeconds` of real time).
-    void settle(double timeoutSeconds = 10);
-    // The web view on top: the presented browser's, else the front page's.
-    std::shared_ptr<WebView> frontWebView() const;
-    std::shared_ptr<ViewController> frontPage() const;
-    std::shared_ptr<ViewController> presentedController() const;
-    Value alertState() const;
-    Value pageState(const std::shared_ptr<ViewController>& page) const;
+    void settle(double timeoutSeconds);
 
     Platform& platform_;
     HeadlessMainQueue& mainQueue_;
     RecordingHttpClient& http_;
     std::shared_ptr<WZAppDelegate> app_;
-    std::shared_ptr<std::vector<Value>> events_;
-    std::size_t alertsSeen_ = 0;
+    ScreenCommands commands_;
     bool quit_ = false;
 };
 

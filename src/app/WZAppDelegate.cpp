@@ -93,30 +93,35 @@ void WZAppDelegate::customizeAppearance() {
 }
 
 void WZAppDelegate::configurationManagerDidUpdateConfiguration(WZConfigurationManager& manager) {
+    const auto* configuration = dynamic_cast<const WZConfiguration*>(&manager);
+    if (!configuration) return;  // not the application's configuration
+    // The switches as this load left them, read now: a later section of the
+    // same document may be applied before the main queue gets to them.
+    const FeatureSwitches switches{configuration->isAnswerEnabled(), configuration->isTNSEnabled(),
+                                   configuration->isXITIEnabled(), configuration->isGLIMREnabled()};
     // Called on the thread that applied the configuration, possibly while
     // the launch is still building the adapters and the audience glue on
     // the main thread: the update is applied there, after the launch.
     if (!platform_.mainQueue().isCurrentThread()) {
         std::weak_ptr<WZAppDelegate> weakSelf = weak_from_this();
-        WZConfigurationManager* changed = &manager;
-        platform_.mainQueue().post([weakSelf, changed] {
-            if (const auto self = weakSelf.lock()) {
-                self->configurationManagerDidUpdateConfiguration(*changed);
-            }
+        platform_.mainQueue().post([weakSelf, configuration, switches] {
+            if (const auto self = weakSelf.lock()) self->applySwitches(configuration, switches);
         });
         return;
     }
-    if (!configuration_ || &manager != configuration_.get()) return;
-    if (!configuration_->isAnswerEnabled()) {
+    applySwitches(configuration, switches);
+}
+
+void WZAppDelegate::applySwitches(const WZConfiguration* changed, const FeatureSwitches& switches) {
+    if (!configuration_ || changed != configuration_.get()) return;
+    if (!switches.answers) {
         trackingManager_->removeAdapterWithIdentifier(WZAnswerTrackingAdapter::kAdapterIdentifier);
     }
-    if (!configuration_->isTNSEnabled()) {
+    if (!switches.tns) {
         trackingManager_->removeAdapterWithIdentifier(WZSpringTrackingAdapter::kAdapterIdentifier);
     }
-    if (!configuration_->isXITIEnabled()) {
-        trackingManager_->removeAdapterWithIdentifier(WZXitiAdapter::kIdentifier);
-    }
-    if (!configuration_->isGLIMREnabled() && glimr_) glimr_->stopCollectiong();
+    if (!switches.xiti) trackingManager_->removeAdapterWithIdentifier(WZXitiAdapter::kIdentifier);
+    if (!switches.glimr && glimr_) glimr_->stopCollectiong();
 }
 
 void WZAppDelegate::didSelectMenuItem(int item, int section) {

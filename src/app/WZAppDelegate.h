@@ -78,7 +78,18 @@ class WZAppDelegate final : public ApplicationDelegate,
     const std::shared_ptr<WZGlimr>& glimr() const { return glimr_; }
 
   private:
+    // The four feature switches as one configuration update left them.
+    struct FeatureSwitches {
+        bool answers;
+        bool tns;
+        bool xiti;
+        bool glimr;
+    };
+
     explicit WZAppDelegate(Platform& platform);
+    // Removes the adapters whose switch is off (and stops the audience
+    // collection), when `changed` is the current configuration.
+    void applySwitches(const WZConfiguration* changed, const FeatureSwitches& switches);
     Value menuEntry(int item) const;
     std::shared_ptr<WZMainWeatherViewController> makeHomePage();
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/HeadlessDriver.h"
+#include "app/ScreenCommands.h"
 #include "app/WZAppDelegate.h"
 #include "base/Json.h"
 #include "platform/Log.h"
@@ -42,6 +43,8 @@ constexpr const char* kUsage =
 
 void printUsage(std::FILE* to) {
     std::fputs(kUsage, to);
+    std::fprintf(to, "\ncommands (--headless on stdin, or --control-socket):\n%s",
+                 ulvo::ScreenCommands::usage().c_str());
 #if defined(ULVO_HAVE_DESKTOP) || defined(ULVO_DESKTOP_PROGRAM)
     std::fprintf(to, "\ndesktop options:\n%s", ulvo::kDesktopOptionsHelp);
 #endif
@@ -164,6 +167,9 @@ int main(int argc, char** argv) {
     desktop.quitAfterSeconds = options.quitAfter;
     desktop.exitWhenLoaded = options.exitWhenLoaded;
     if (!options.controlSocket.empty()) desktop.controlSocket = options.controlSocket;
+    desktop.commands = [](ulvo::ControlHost& host) {
+        return std::unique_ptr<ulvo::LineCommands>(std::make_unique<ulvo::ScreenCommands>(host));
+    };
     return ulvo::runDesktopShell(argc, argv, desktop, [](ulvo::Platform& platform) {
         return std::static_pointer_cast<ulvo::ApplicationDelegate>(
             ulvo::WZAppDelegate::create(platform));

@@ -63,13 +63,14 @@ class HeadlessAppTest : public ::testing::Test {
     }
 
     // Runs the app over the test home with `script` on stdin; one answer
-    // per line (the launch state first).
-    std::vector<Value> run(const std::string& script) {
+    // per line (the launch state first). A failed command makes the exit
+    // code 1.
+    std::vector<Value> run(const std::string& script, int exitCode = 0) {
         const auto result = test::runProcess(
             test::builtProgram("src/app/ulvo"),
             {"--headless", "--home", home.path().string(), "--info-plist", infoPlist.string()},
             script);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.exitCode, exitCode) << result.err;
         std::vector<Value> answers;
         std::istringstream lines(result.out);
         for (std::string line; std::getline(lines, line);) {
@@ -179,6 +180,84 @@ TEST_F(HeadlessAppTest, LifecycleAndAWebPageHandedOverWhileTheNewsListIsInFront)
         EXPECT_NE(at, events.end()) << name;
     }
     EXPECT_EQ(answers[7]["quit"], Value(true));
+}
+
+}  // namespace
+}  // namespace ulvo
+
+namespace ulvo {
+namespace {
+
+// The last forecast event's city name in an `events` answer.
+std::string lastCityName(const Value& events) {
+    std::string city;
+    for (const auto& event : *events.asArray()) {
+        if (event["name"] == Value("WZTrackingManagerOpenWeatherForecastEvent")) {
+            city = event["properties"]["cityName"].stringOr("");
+        }
+    }
+    return city;
+}
+
+TEST_F(HeadlessAppTest, TextArgumentsKeepEveryBlankOrComeAsJsonStrings) {
+    // The rest of the line as written (two inner blanks, one trailing), a
+    // JSON string for leading blanks, and a quoted text that is not JSON.
+    const auto answers =
+        run("load Værvarsel -  Oslo \nevents\nload \" Bergen \"\ntap star\n"
+            "script-alert  Det er  kaldt \nalert 0\nload \"Tromsø\nquit\n",
+            1);
+    ASSERT_EQ(answers.size(), 9u);
+    EXPECT_EQ(lastCityName(answers[2]["events"]), "Værvarsel -  Oslo ");
+    // A text without a dash is the favourite's title whole, blanks included.
+    ASSERT_EQ(answers[4]["favorites"].asArray()->size(), 1u) << answers[4];
+    EXPECT_EQ(answers[4]["favorites"][0]["title"], Value(" Bergen "));
+    EXPECT_EQ(answers[5]["alert"]["message"], Value("Det er  kaldt "));
+    EXPECT_EQ(answers[7]["ok"], Value(false));
+    EXPECT_NE(answers[7]["error"].stringOr("").find("JSON string"), std::string::npos);
+}
+
+TEST_F(HeadlessAppTest, TheShareSheetPresentedFromTheSideMenuIsSeenAndOperated) {
+    const auto answers =
+        run("load Værvarsel - Oslo\ntap share\nshare mail\ntap share\nshare cancel\nshare mail\n"
+            "quit\n",
+            1);
+    ASSERT_EQ(answers.size(), 8u);
+    const Value& shown = answers[2]["presented"];
+    EXPECT_EQ(shown["class"], Value("ShareSheet")) << answers[2];
+    ASSERT_NE(shown["items"].asArray(), nullptr);
+    EXPECT_EQ(shown["items"][1], Value("(image)"));
+    EXPECT_EQ(answers[3]["ok"], Value(true)) << answers[3];
+    EXPECT_TRUE(answers[3]["presented"].isNull());
+    EXPECT_EQ(answers[4]["presented"]["class"], Value("ShareSheet"));
+    EXPECT_EQ(answers[5]["ok"], Value(true));
+    EXPECT_TRUE(answers[5]["presented"].isNull());
+    // Nothing left to choose in.
+    EXPECT_EQ(answers[6]["ok"], Value(false));
+    EXPECT_EQ(answers[6]["error"], Value("no share sheet on screen"));
+}
+
+TEST_F(HeadlessAppTest, TheDemoTourRunsThrough) {
+    std::ifstream file(std::filesystem::path(ULVO_SOURCE_DIR) / "resources/demo/tour.txt");
+    std::stringstream tour;
+    tour << file.rdbuf();
+    const auto answers = run(tour.str());
+    // The launch, then one answer per command: menu, news list, an article,
+    // home again, the favourite, background and foreground.
+    ASSERT_EQ(answers.size(), 12u);
+    for (const auto& answer : answers)
+        EXPECT_NE(answer["ok"], Value(false)) << answer;
+    EXPECT_EQ(answers[2]["menuOpen"], Value(true));
+    EXPECT_EQ(answers[3]["front"]["list"]["rowCount"], Value(1));
+    EXPECT_EQ(answers[4]["front"]["class"], Value("NewsWebViewer"));
+    EXPECT_EQ(answers[4]["depth"], Value(2));
+    EXPECT_EQ(answers[5]["front"]["class"], Value("WZMainWeatherViewController"));
+    EXPECT_EQ(answers[7]["front"]["star"], Value("FavoriteStarACTIVE.png"));
+    EXPECT_EQ(answers[7]["favorites"][0]["title"], Value("Oslo"));
+    const auto events = names(answers[10]["events"]);
+    EXPECT_NE(
+        std::find(events.begin(), events.end(), "WZTrackingManagerApplicationDidEnterBackground"),
+        events.end());
+    EXPECT_EQ(answers[11]["quit"], Value(true));
 }
 
 }  // namespace

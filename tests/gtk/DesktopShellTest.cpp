@@ -7,6 +7,7 @@
 
 #include "ControlClient.h"
 #include "DesktopFixture.h"
+#include "app/ScreenCommands.h"
 #include "base/Json.h"
 
 namespace ulvo::test {
@@ -40,6 +41,9 @@ TEST_F(DesktopShellTest, RunsDrivenOverTheControlSocketAndQuits) {
     options.screenshot = screenshotFolder() / "desktop-shell-run.png";
     options.quitAfterSeconds = 60;  // a safety net; the driver quits first
     options.controlSocket = (home.path() / "control").string();
+    options.commands = [](ControlHost& host) {
+        return std::unique_ptr<LineCommands>(std::make_unique<ScreenCommands>(host));
+    };
     std::filesystem::remove(*options.screenshot);
 
     std::vector<Value> answers;
@@ -50,9 +54,9 @@ TEST_F(DesktopShellTest, RunsDrivenOverTheControlSocketAndQuits) {
             return state["pagesLoaded"].asInteger().value_or(0) > 0;
         }));
         answers.push_back(client.send("eval document.getElementById('subheader').innerHTML"));
-        answers.push_back(client.send("menu"));
+        answers.push_back(client.send("tap menu"));
         answers.push_back(client.send("state"));
-        answers.push_back(client.send("menu"));
+        answers.push_back(client.send("tap menu"));
         answers.push_back(client.send("tap share"));
         answers.push_back(client.send("state"));
         answers.push_back(client.send("share cancel"));
@@ -70,13 +74,13 @@ TEST_F(DesktopShellTest, RunsDrivenOverTheControlSocketAndQuits) {
     driver.join();
     EXPECT_EQ(status, 0);
     ASSERT_EQ(answers.size(), 10u);
-    EXPECT_EQ(answers[0]["page"].stringOr(""), "WZWeatherWebViewController");
-    EXPECT_EQ(answers[0]["url"].stringOr(""),
+    EXPECT_EQ(answers[0]["front"]["class"].stringOr(""), "WZWeatherWebViewController");
+    EXPECT_EQ(answers[0]["front"]["url"].stringOr(""),
               "http://127.0.0.1:" + std::to_string(server.port()) + "/?app=weatherapp");
     EXPECT_EQ(answers[1]["result"].stringOr(""), "Været - Bergen");
     EXPECT_EQ(answers[3]["menuOpen"], Value(true));
     EXPECT_EQ(answers[5]["ok"], Value(true)) << json::encode(answers[5]);
-    EXPECT_EQ(answers[6]["presented"], Value::list({"ShareSheet"}));
+    EXPECT_EQ(answers[6]["presented"]["class"], Value("ShareSheet"));
     EXPECT_EQ(answers[7]["ok"], Value(true));
     EXPECT_EQ(answers[8]["ok"], Value(false));
     EXPECT_EQ(answers[9]["ok"], Value(true));

@@ -3,8 +3,12 @@
 // control socket as a person would use it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "ControlClient.h"
 #include "DesktopFixture.h"
@@ -66,12 +70,13 @@ class UlvoDesktopTest : public ::testing::Test {
                                       {"SpringMeasurementDomain", site}}));
     }
 
-    std::unique_ptr<ChildProcess> startUlvo(const std::vector<std::string>& extra = {}) {
+    std::unique_ptr<ChildProcess> startUlvo(const std::vector<std::string>& extra = {},
+                                            ChildProcess::Read read = ChildProcess::Read::Stdout) {
         std::vector<std::string> arguments{
             "--home",           appHome.string(), "--info-plist", infoPlist.string(),
             "--control-socket", socket.string(),  "--quit-after", "120"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return std::make_unique<ChildProcess>(builtProgram("src/app/ulvo"), arguments);
+        return std::make_unique<ChildProcess>(builtProgram("src/app/ulvo"), arguments, read);
     }
 
     static bool loaded(const Value& state) {
@@ -79,7 +84,7 @@ class UlvoDesktopTest : public ::testing::Test {
     }
 
     static std::string star(const Value& state) {
-        const Array* items = state["buttons"].asArray();
+        const Array* items = state["front"]["buttons"].asArray();
         for (const auto& item : items ? *items : Array{}) {
             const std::string name = item["name"].stringOr("");
             if (name.starts_with("FavoriteStar")) return name;
@@ -103,8 +108,8 @@ TEST_F(UlvoDesktopTest, HomePageLoadsWithoutWwwAndTheForecastReachesXiti) {
     ASSERT_TRUE(client.connected());
 
     const Value state = client.sendUntil("state", loaded);
-    EXPECT_EQ(state["page"].stringOr(""), "WZMainWeatherViewController");
-    EXPECT_EQ(state["url"].stringOr(""),
+    EXPECT_EQ(state["front"]["class"].stringOr(""), "WZMainWeatherViewController");
+    EXPECT_EQ(state["front"]["url"].stringOr(""),
               "http://localhost:" + std::to_string(demo.port()) + "/?app=weatherapp");
     EXPECT_EQ(client.send("eval document.getElementById('subheader').textContent")["result"],
               Value("Værvarsel - Oslo"));
@@ -153,6 +158,84 @@ TEST_F(UlvoDesktopTest, TheStarTogglesTheFavouriteOnDisk) {
 
     EXPECT_EQ(client.send("quit")["ok"], Value(true));
     EXPECT_EQ(ulvo->wait(30s), 0);
+}
+
+// What both platforms show alike after a command: the page in front, the
+// stack, what is presented, the menu, the alert, the favourites, the
+// adapters (the web pages themselves load only on the desktop).
+Value agreedPart(const Value& answer) {
+    Array favorites;
+    for (const auto& record :
+         answer["favorites"].asArray() ? *answer["favorites"].asArray() : Array{}) {
+        favorites.push_back(record["title"]);
+    }
+    return Value::dict({{"ok", answer["ok"]},
+                        {"command", answer["command"]},
+                        {"front", answer["front"]["class"]},
+                        {"star", answer["front"]["star"]},
+                        {"rows", answer["front"]["list"]["rowCount"]},
+                        {"depth", answer["depth"]},
+                        {"presented", answer["presented"]["class"]},
+                        {"menuOpen", answer["menuOpen"]},
+                        {"alert", answer["alert"]},
+                        {"adapters", answer["adapters"]},
+                        {"favorites", Value(std::move(favorites))}});
+}
+
+TEST_F(UlvoDesktopTest, TheDemoTourRunsThroughBothPlatformsWithTheSameAnswers) {
+    std::ifstream file(std::filesystem::path(ULVO_SOURCE_DIR) / "resources/demo/tour.txt");
+    std::vector<std::string> tour;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && !line.starts_with('#')) tour.push_back(line);
+    }
+    ASSERT_FALSE(tour.empty());
+    std::string script;
+    for (const auto& line : tour)
+        script += line + "\n";
+    const auto headless = runProcess(builtProgram("src/app/ulvo"),
+                                     {"--headless", "--home", (home.path() / "headless").string(),
+                                      "--info-plist", infoPlist.string()},
+                                     script);
+    std::vector<Value> expected;
+    std::istringstream lines(headless.out);
+    for (std::string line; std::getline(lines, line);)
+        expected.push_back(json::decode(line).value());
+    ASSERT_EQ(expected.size(), tour.size() + 1) << headless.out;  // the launch first
+
+    auto ulvo = startUlvo();
+    ControlClient client(socket.string());
+    ASSERT_TRUE(client.connected());
+    // The socket is the user's alone.
+    struct stat placed {};
+    ASSERT_EQ(lstat(socket.c_str(), &placed), 0);
+    EXPECT_TRUE(S_ISSOCK(placed.st_mode));
+    EXPECT_EQ(placed.st_mode & 0777, 0600u);
+    client.sendUntil("state", loaded);
+    for (std::size_t i = 0; i < tour.size(); ++i) {
+        const Value answer = client.send(tour[i]);
+        const Value& want = expected[i + 1];
+        if (tour[i].starts_with("load")) {
+            // A faked page load: the desktop's pages load for real.
+            EXPECT_EQ(answer["ok"], Value(false)) << tour[i];
+            EXPECT_NE(answer["error"].stringOr("").find("only ulvo --headless"), std::string::npos)
+                << json::encode(answer);
+            continue;
+        }
+        EXPECT_EQ(json::encode(agreedPart(answer)), json::encode(agreedPart(want)))
+            << "after `" << tour[i] << "`";
+    }
+    EXPECT_EQ(ulvo->wait(30s), 0);
+}
+
+TEST_F(UlvoDesktopTest, AControlSocketPathHoldingAnotherFileIsRefusedAndKept) {
+    std::ofstream(socket) << "not a socket";
+    auto ulvo = startUlvo({}, ChildProcess::Read::StdoutAndStderr);
+    EXPECT_EQ(ulvo->wait(30s), 5);
+    EXPECT_NE(ulvo->output().find("not a socket"), std::string::npos) << ulvo->output();
+    std::ifstream kept(socket);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "not a socket");
 }
 
 TEST_F(UlvoDesktopTest, ExitWhenLoadedReportsTheHomePageAndPeakMemory) {

@@ -3,9 +3,14 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <charconv>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "base/Json.h"
 #include "platform/Log.h"
@@ -13,90 +18,89 @@
 #include "platform/gtk/GtkAlertPresenter.h"
 #include "platform/gtk/ScreenRenderer.h"
 #include "platform/gtk/ShellWindow.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ShareSheet.h"
+#include "platform/ui/ScreenQuery.h"
 #include "platform/ui/SideMenuContainer.h"
-#include "platform/ui/Toolbar.h"
+#include "platform/ui/TableView.h"
 
 namespace ulvo {
 
 namespace {
 
-Value failure(const std::string& message) {
-    return Value::dict({{"ok", false}, {"error", message}});
+// The screen is looked at this often while a command settles, and counts as
+// settled after this many looks without a change.
+constexpr guint kSettleLookMs = 100;
+constexpr int kSettledLooks = 3;
+
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
 }
 
-Value success(Dictionary extra = {}) {
-    extra["ok"] = Value(true);
-    return Value(std::move(extra));
-}
-
-std::optional<int> parseIndex(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// What a button shows, as `state` names it: its image, else its title.
-const std::string& shownName(const Button& button) {
-    return !button.imageName().empty() ? button.imageName() : button.title();
-}
-
-const std::string& shownName(const BarButtonItem& item) {
-    return item.customView() ? shownName(*item.customView()) : item.title();
-}
-
-bool matches(const BarButtonItem& item, const std::string& name) {
-    if (item.customView()) {
-        return item.customView()->imageName() == name || item.customView()->title() == name;
+// A listening socket at `path` that only this user may connect to: bound in
+// a fresh 0700 folder beside `path`, made 0600 there, then renamed into
+// place (replacing a stale socket, never anything else). On success `inode`
+// is the socket file's, so that only it is removed at the end.
+GSocket* listenPrivately(const std::string& path, ino_t& inode, std::string& error) {
+    struct stat existing {};
+    if (lstat(path.c_str(), &existing) == 0 && !S_ISSOCK(existing.st_mode)) {
+        error = path + " exists and is not a socket; not replacing it";
+        return nullptr;
     }
-    return item.title() == name;
-}
-
-// The button showing `name` in the view tree (toolbars included).
-std::function<void()> findTap(const std::shared_ptr<View>& view, const std::string& name) {
-    if (!view) return {};
-    if (const auto button = std::dynamic_pointer_cast<Button>(view)) {
-        if (button->imageName() == name || button->title() == name)
-            return [button] { button->tap(); };
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string scratch = (folder / ".ulvo-control-XXXXXX").string();
+    if (!mkdtemp(scratch.data())) {
+        error = systemError("cannot make a folder beside " + path);
+        return nullptr;
     }
-    if (const auto toolbar = std::dynamic_pointer_cast<Toolbar>(view)) {
-        for (const auto& item : toolbar->items()) {
-            if (matches(*item, name)) return [item] { item->tap(); };
-            if (auto found = findTap(item->view(), name)) return found;
-        }
+    const std::string bound = scratch + "/s";
+    GSocket* socket = nullptr;
+    GError* failure = nullptr;
+    const auto fail = [&](std::string message) {
+        error = std::move(message);
+        if (socket) g_object_unref(socket);
+        ::unlink(bound.c_str());
+        ::rmdir(scratch.c_str());
+        return nullptr;
+    };
+    socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
+                          &failure);
+    GSocketAddress* address = g_unix_socket_address_new(bound.c_str());
+    const bool bindOk = socket && g_socket_bind(socket, address, FALSE, &failure);
+    g_object_unref(address);
+    if (!bindOk) {
+        std::string message = "cannot bind " + path + ": " + (failure ? failure->message : "");
+        if (failure) g_error_free(failure);
+        return fail(message);
     }
-    for (const auto& child : view->subviews()) {
-        if (auto found = findTap(child, name)) return found;
+    if (::chmod(bound.c_str(), 0600) != 0) return fail(systemError("cannot restrict " + path));
+    if (::rename(bound.c_str(), path.c_str()) != 0) {
+        return fail(systemError("cannot place the socket at " + path));
     }
-    return {};
-}
-
-// Every button in the view tree (toolbars included), by the image or title
-// it shows, with its enabled state.
-void collectButtons(const std::shared_ptr<View>& view, Array& out) {
-    if (!view) return;
-    if (const auto button = std::dynamic_pointer_cast<Button>(view)) {
-        out.push_back(
-            Value::dict({{"name", shownName(*button)}, {"enabled", button->isEnabled()}}));
+    ::rmdir(scratch.c_str());
+    struct stat placed {};
+    inode = ::lstat(path.c_str(), &placed) == 0 ? placed.st_ino : 0;
+    if (!g_socket_listen(socket, &failure)) {
+        std::string message = "cannot listen on " + path + ": " + (failure ? failure->message : "");
+        if (failure) g_error_free(failure);
+        ::unlink(path.c_str());
+        return fail(message);
     }
-    if (const auto toolbar = std::dynamic_pointer_cast<Toolbar>(view)) {
-        for (const auto& item : toolbar->items())
-            collectButtons(item->view(), out);
-    }
-    for (const auto& child : view->subviews())
-        collectButtons(child, out);
+    return socket;
 }
 
 }  // namespace
 
-struct DesktopControl::Impl {
+struct DesktopControl::Impl final : ControlHost {
     Impl(DesktopSession& owner, std::string socketPath)
         : session(owner), path(std::move(socketPath)) {}
     DesktopSession& session;
     std::string path;
+    ino_t inode = 0;
+    std::string error;
     GSocketService* service = nullptr;
+    std::unique_ptr<LineCommands> commands;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     struct Connection {
         Impl* owner;
@@ -106,7 +110,7 @@ struct DesktopControl::Impl {
     };
     std::vector<Connection*> connections;
 
-    ~Impl() {
+    ~Impl() override {
         for (Connection* connection : connections) {
             g_cancellable_cancel(connection->cancellable);
             connection->owner = nullptr;
@@ -116,8 +120,12 @@ struct DesktopControl::Impl {
             g_socket_listener_close(G_SOCKET_LISTENER(service));
             g_object_unref(service);
         }
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+        // Only the socket made here: the path may have been taken over since.
+        struct stat placed {};
+        if (inode && ::lstat(path.c_str(), &placed) == 0 && S_ISSOCK(placed.st_mode) &&
+            placed.st_ino == inode) {
+            ::unlink(path.c_str());
+        }
     }
 
     static void release(Connection* connection) {
@@ -143,184 +151,167 @@ struct DesktopControl::Impl {
                 }
                 std::string command(line, length);
                 g_free(line);
-                if (!command.empty() && command.back() == '\r') command.pop_back();
                 connection->owner->handle(connection, command);
             },
             connection);
     }
 
-    static void answer(Connection* connection, const Value& value) {
+    void handle(Connection* connection, const std::string& line) {
+        if (!commands)
+            return answer(connection, Value::dict({{"ok", false}, {"error", "no command layer"}}));
+        std::weak_ptr<bool> weak = alive;
+        commands->execute(line, [this, weak, connection](Value value) {
+            if (weak.expired()) return release(connection);
+            answer(connection, value);
+        });
+    }
+
+    void answer(Connection* connection, const Value& value) {
+        session.syncNow();
         const std::string text = json::encode(value) + "\n";
         GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection->connection));
         g_output_stream_write_all(output, text.data(), text.size(), nullptr, nullptr, nullptr);
         readLine(connection);
     }
 
-    std::shared_ptr<ShellWindow> window() const { return session.window(); }
-
-    Value state() const {
-        Dictionary out;
-        const auto shown = window();
-        if (!shown) return failure("no window");
-        ScreenRenderer& renderer = shown->renderer();
-        const auto page = renderer.frontPage();
-        out["page"] = Value(page ? page->className() : "");
-        out["title"] = Value(page ? page->title() : "");
-        Array barItems;
-        if (page) {
-            for (const auto& item : page->navigationItem().rightBarButtonItems()) {
-                barItems.push_back(
-                    Value::dict({{"name", shownName(*item)}, {"enabled", item->isEnabled()}}));
-            }
-        }
-        out["barItems"] = Value(std::move(barItems));
-        Array buttons;
-        if (page && page->isViewLoaded()) collectButtons(page->view(), buttons);
-        out["buttons"] = Value(std::move(buttons));
-        const auto webView = renderer.frontWebView();
-        out["url"] = Value(webView ? webView->url() : "");
-        Array presented;
-        for (const auto& controller : presentedControllers(shown->rootViewController())) {
-            presented.emplace_back(controller->className());
-        }
-        out["presented"] = Value(std::move(presented));
-        Array alerts;
-        for (const auto& alert : session.alerts().visible()) {
-            Array buttons;
-            for (const auto& button : alert->buttons())
-                buttons.emplace_back(button);
-            alerts.push_back(Value::dict({{"title", alert->title()},
-                                          {"message", alert->message()},
-                                          {"buttons", Value(buttons)}}));
-        }
-        out["alerts"] = Value(std::move(alerts));
-        const auto container =
-            std::dynamic_pointer_cast<SideMenuContainer>(shown->rootViewController());
-        out["menuOpen"] = Value(container && container->isMenuOpen());
-        out["pagesLoaded"] = Value(static_cast<long long>(session.pagesLoaded()));
-        return success(std::move(out));
-    }
-
-    std::shared_ptr<ShareSheet> openSheet() const {
-        const auto shown = window();
-        if (!shown) return nullptr;
-        for (const auto& controller : presentedControllers(shown->rootViewController())) {
-            if (auto sheet = std::dynamic_pointer_cast<ShareSheet>(controller)) return sheet;
-        }
-        return nullptr;
-    }
-
-    void handle(Connection* connection, const std::string& line) {
-        const auto space = line.find(' ');
-        const std::string verb = line.substr(0, space);
-        const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-        const auto shown = window();
-        const auto after = [this, connection](const Value& value) {
-            session.syncNow();
-            answer(connection, value);
+    // Runs `task` from the main loop once it has nothing more urgent to do.
+    void later(std::function<void()> task) {
+        struct Pending {
+            std::weak_ptr<bool> alive;
+            std::function<void()> task;
         };
-        if (verb == "state") return after(state());
-        if (verb == "quit") {
-            answer(connection, success());
-            if (shown) gtk_window_close(shown->gtkWindow());
-            return;
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) {
+                auto* pending = static_cast<Pending*>(data);
+                if (!pending->alive.expired()) pending->task();
+                return G_SOURCE_REMOVE;
+            },
+            new Pending{alive, std::move(task)},
+            [](gpointer data) { delete static_cast<Pending*>(data); });
+    }
+
+    // ControlHost
+    Platform& platform() override { return session.platform(); }
+    std::shared_ptr<ApplicationDelegate> application() override { return session.delegate(); }
+    std::shared_ptr<ViewController> rootViewController() override {
+        const auto window = session.window();
+        return window ? window->rootViewController() : nullptr;
+    }
+    bool windowVisible() override {
+        const auto window = session.window();
+        return window && window->isKeyAndVisible();
+    }
+    std::vector<std::shared_ptr<Alert>> visibleAlerts() override {
+        return session.alerts().visible();
+    }
+    bool pressAlertButton(int index) override { return session.alerts().pressButton(index); }
+    void chooseShareChannel(const std::shared_ptr<ShareSheet>& sheet,
+                            const std::optional<std::string>& channel, bool) override {
+        // As the sheet's buttons do: the channel runs and tells its outcome.
+        if (const auto window = session.window()) {
+            window->renderer().chooseShareChannel(sheet, channel);
         }
-        if (!shown) return after(failure("no window"));
-        ScreenRenderer& renderer = shown->renderer();
-        if (verb == "eval") {
-            const auto webView = renderer.frontWebView();
-            if (!webView) return after(failure("no web view in front"));
-            webView->evaluateJavaScript(
-                argument, [after](const Value& result, const std::optional<Error>& error) {
-                    if (error) return after(failure(error->message));
-                    after(success({{"result", result}}));
-                });
-            return;
-        }
-        if (verb == "tap") {
-            const auto page = renderer.frontPage();
-            if (!page) return after(failure("no page"));
-            std::vector<std::shared_ptr<BarButtonItem>> items =
-                page->navigationItem().rightBarButtonItems();
-            if (page->navigationItem().leftBarButtonItem()) {
-                items.push_back(page->navigationItem().leftBarButtonItem());
-            }
-            for (const auto& item : items) {
-                if (matches(*item, argument)) {
-                    item->tap();
-                    return after(success());
+    }
+    void whenSettled(double seconds, std::function<void()> then) override {
+        // Real pages load and scripts answer in their own time: settled once
+        // the page in front has loaded and the screen has stopped changing
+        // for a few looks in a row (or `seconds` have passed).
+        struct Wait {
+            Impl* self;
+            std::weak_ptr<bool> alive;
+            std::function<void()> then;
+            gint64 deadline;
+            std::string last;
+            int unchanged = 0;
+        };
+        auto* wait = new Wait{this,
+                              alive,
+                              std::move(then),
+                              g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6),
+                              {},
+                              0};
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT_IDLE, kSettleLookMs,
+            [](gpointer data) -> gboolean {
+                auto* wait = static_cast<Wait*>(data);
+                if (wait->alive.expired()) return G_SOURCE_REMOVE;
+                const auto [loading, looks] = wait->self->screenFingerprint();
+                wait->unchanged = looks == wait->last ? wait->unchanged + 1 : 0;
+                wait->last = looks;
+                if ((loading || wait->unchanged < kSettledLooks) &&
+                    g_get_monotonic_time() < wait->deadline) {
+                    return G_SOURCE_CONTINUE;
                 }
-                if (const auto tap = findTap(item->view(), argument)) {
-                    tap();
-                    return after(success());
-                }
+                wait->self->session.syncNow();
+                wait->then();
+                return G_SOURCE_REMOVE;
+            },
+            wait, [](gpointer data) { delete static_cast<Wait*>(data); });
+    }
+
+    // Whether the page in front is still loading, and what a user would see
+    // change: the page, its buttons, list and web view, what is presented,
+    // the alerts, the menu.
+    std::pair<bool, std::string> screenFingerprint() {
+        const auto root = rootViewController();
+        const auto page = topPage(root);
+        std::string looks = std::to_string(presentedControllers(root).size()) + "|" +
+                            std::to_string(session.alerts().visible().size()) + "|" +
+                            std::to_string(session.pagesLoaded()) + "|";
+        if (const auto container = std::dynamic_pointer_cast<SideMenuContainer>(root)) {
+            looks += container->isMenuOpen() ? "menu|" : "front|";
+        }
+        bool loading = false;
+        if (page) {
+            looks += page->className() + "|" + page->title() + "|";
+            for (const auto& button : shownButtons(page))
+                looks += button.name + (button.enabled ? "+" : "-");
+            if (const auto table = page->isViewLoaded() ? page->tableView() : nullptr) {
+                looks += "|rows " + std::to_string(table->numberOfRowsInSection(0));
             }
-            if (const auto tap = page->isViewLoaded() ? findTap(page->view(), argument) : nullptr) {
-                tap();
-                return after(success());
+            if (const auto webView = pageWebView(page)) {
+                looks += "|" + webView->url();
+                loading = !webView->url().empty() && webView->estimatedProgress() < 1;
             }
-            return after(failure("nothing to tap named " + argument));
         }
-        if (verb == "menu") {
-            const auto page = renderer.frontPage();
-            const auto item = page ? page->navigationItem().leftBarButtonItem() : nullptr;
-            if (!item) return after(failure("no menu button"));
-            item->tap();
-            return after(success());
-        }
-        if (verb == "select") {
-            const auto row = parseIndex(argument);
-            const auto container =
-                std::dynamic_pointer_cast<SideMenuContainer>(shown->rootViewController());
-            std::shared_ptr<ViewController> page = container && container->isMenuOpen()
-                                                       ? container->leftViewController()
-                                                       : renderer.frontPage();
-            if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(page)) {
-                page = navigation->topViewController();
-            }
-            const auto table = page ? page->tableView() : nullptr;
-            if (!row || !table) return after(failure("no list or no row " + argument));
-            table->selectRowByUser({0, *row});
-            return after(success());
-        }
-        if (verb == "alert") {
-            const auto index = parseIndex(argument);
-            if (!index || !session.alerts().pressButton(*index))
-                return after(failure("no such alert button"));
-            return after(success());
-        }
-        if (verb == "share") {
-            const auto sheet = openSheet();
-            if (!sheet) return after(failure("no share sheet"));
-            // As the sheet's buttons do.
-            std::optional<std::string> channel;
-            if (argument != "cancel") channel = argument;
-            renderer.chooseShareChannel(sheet, channel);
-            return after(success());
-        }
-        if (verb == "refresh") return after(success({{"refreshed", renderer.refreshFrontPage()}}));
-        if (verb == "screenshot") {
-            if (!session.saveWindowScreenshot(argument)) return after(failure("could not save"));
-            return after(success({{"path", argument}}));
-        }
-        after(failure("unknown command: " + verb));
+        return {loading, looks};
+    }
+    void quit(bool) override {
+        // Closing the window tells the application it will terminate; after
+        // the answer has gone out.
+        later([this] {
+            if (const auto window = session.window()) gtk_window_close(window->gtkWindow());
+        });
+    }
+    std::optional<std::string> saveScreenshot(const std::string& file) override {
+        session.syncNow();
+        if (session.saveWindowScreenshot(file)) return std::nullopt;
+        return "could not save a screenshot to " + file;
+    }
+    void describe(Dictionary& screen) override {
+        screen["pagesLoaded"] = Value(static_cast<long long>(session.pagesLoaded()));
     }
 };
 
-DesktopControl::DesktopControl(DesktopSession& session, std::string socketPath)
+DesktopControl::DesktopControl(DesktopSession& session, std::string socketPath,
+                               const MakeLineCommands& make)
     : impl_(std::make_unique<Impl>(session, std::move(socketPath))) {
-    std::error_code ec;
-    std::filesystem::remove(impl_->path, ec);
-    impl_->service = g_socket_service_new();
-    GSocketAddress* address = g_unix_socket_address_new(impl_->path.c_str());
-    GError* error = nullptr;
-    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(impl_->service), address,
-                                       G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
-                                       nullptr, &error)) {
-        Log::format("control: cannot listen on {}: {}", impl_->path, error ? error->message : "");
-        if (error) g_error_free(error);
+    if (make) impl_->commands = make(*impl_);
+    GSocket* socket = listenPrivately(impl_->path, impl_->inode, impl_->error);
+    if (!socket) {
+        Log::format("control: {}", impl_->error);
+        return;
     }
-    g_object_unref(address);
+    impl_->service = g_socket_service_new();
+    GError* error = nullptr;
+    if (!g_socket_listener_add_socket(G_SOCKET_LISTENER(impl_->service), socket, nullptr, &error)) {
+        impl_->error =
+            std::string("cannot listen on ") + impl_->path + ": " + (error ? error->message : "");
+        if (error) g_error_free(error);
+        Log::format("control: {}", impl_->error);
+    }
+    g_object_unref(socket);
     using Incoming = gboolean (*)(GSocketService*, GSocketConnection*, GObject*, gpointer);
     const Incoming incoming = [](GSocketService*, GSocketConnection* connection, GObject*,
                                  gpointer data) -> gboolean {
@@ -338,5 +329,13 @@ DesktopControl::DesktopControl(DesktopSession& session, std::string socketPath)
 }
 
 DesktopControl::~DesktopControl() = default;
+
+bool DesktopControl::listening() const {
+    return impl_->error.empty();
+}
+
+const std::string& DesktopControl::error() const {
+    return impl_->error;
+}
 
 }  // namespace ulvo

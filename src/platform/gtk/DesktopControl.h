@@ -1,29 +1,17 @@
-// A test-only control channel: a UNIX socket on which a driver (the
-// end-to-end tests, a person reporting a bug) sends one command per line and
-// gets one JSON object per line back. It acts as the user would, through the
-// page model and the real web views:
-//
-//   state                  what is shown: the front page, its title, its right
-//                          bar items and the buttons in its view (name,
-//                          enabled), its web view's URL,
-//                          presented controllers, alerts, the open menu
-//   eval SCRIPT            runs SCRIPT in the front web view: {"result": ...}
-//   tap NAME               taps the button or bar item showing image or title
-//                          NAME in the front page or its bar
-//   menu                   the menu button: opens or closes the side menu
-//   select ROW             selects row ROW of the front page's (or the open
-//                          menu's) list
-//   alert INDEX            presses button INDEX of the newest alert
-//   share CHANNEL|cancel   chooses in the open share sheet
-//   refresh                the front page's pull-to-refresh
-//   screenshot PATH        saves a PNG of the window
-//   quit                   ends the run as a closed window would
-//
-// Answers: {"ok": true, ...} or {"ok": false, "error": "..."}. Main thread.
+// The desktop's end of the command language (see README.md, "Driving the
+// app"): a UNIX socket on which a driver (the end-to-end tests, a person
+// reporting a bug) sends one command per line and gets one JSON object per
+// line back. The commands themselves are the shared command layer's; this
+// class only carries lines and answers, and does what only the desktop can
+// (close the window, take a screenshot, run a share channel). The socket is
+// the user's alone (mode 0600); a path that exists and is not a socket is
+// refused. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "platform/ControlHost.h"
 
 namespace ulvo {
 
@@ -31,11 +19,16 @@ class DesktopSession;
 
 class DesktopControl {
   public:
-    // Listens on `socketPath` (replacing a stale socket file).
-    DesktopControl(DesktopSession& session, std::string socketPath);
+    // Listens on `socketPath` (replacing a stale socket there); see
+    // listening() and error().
+    DesktopControl(DesktopSession& session, std::string socketPath, const MakeLineCommands& make);
     ~DesktopControl();
     DesktopControl(const DesktopControl&) = delete;
     DesktopControl& operator=(const DesktopControl&) = delete;
+
+    bool listening() const;
+    // Why it does not listen.
+    const std::string& error() const;
 
     struct Impl;
 

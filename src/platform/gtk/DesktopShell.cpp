@@ -100,7 +100,14 @@ struct Run {
         });
         session->setClosedListener([this] { takeScreenshot(); });
         if (options->controlSocket) {
-            control = std::make_unique<DesktopControl>(*session, *options->controlSocket);
+            control = std::make_unique<DesktopControl>(*session, *options->controlSocket,
+                                                       options->commands);
+            if (!control->listening()) {
+                std::fprintf(stderr, "ulvo: --control-socket: %s\n", control->error().c_str());
+                exitCode = kExitControlSocket;
+                g_application_quit(G_APPLICATION(application));
+                return;
+            }
         }
         g_application_hold(G_APPLICATION(application));
         const bool launched = session->launch(*makeApp);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/ApplicationDelegate.h"
+#include "platform/ControlHost.h"
 #include "platform/Platform.h"
 
 namespace ulvo {
@@ -38,9 +39,12 @@ struct DesktopOptions {
     // process's peak resident memory as "peak-rss-kb N". For launch
     // measurements and smoke tests.
     bool exitWhenLoaded = false;
-    // A UNIX socket path for the test-only control channel (see
-    // DesktopControl.h); absent: none.
+    // A UNIX socket path for the control channel (see DesktopControl.h);
+    // absent: none. A path that exists and is not a socket ends the run
+    // (kExitControlSocket).
     std::optional<std::string> controlSocket;
+    // The command layer the control channel hands its lines to.
+    MakeLineCommands commands;
 };
 
 int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
@@ -61,10 +65,12 @@ inline constexpr const char* kDesktopOptionsHelp =
     "  --quit-after SECONDS    end the run after SECONDS, as closing the window would\n"
     "  --exit-when-loaded      print \"loaded URL\" once the home page has loaded, end the\n"
     "                          run, and print the peak memory as \"peak-rss-kb N\"\n"
-    "  --control-socket PATH   accept test commands on a UNIX socket (one per line)\n";
+    "  --control-socket PATH   accept commands on a UNIX socket (one per line, the user's\n"
+    "                          alone); refuses a PATH that exists and is not a socket\n";
 
 // Exit codes of runDesktopShell besides the loop's own.
 inline constexpr int kExitNoDisplay = 3;
 inline constexpr int kExitLaunchFailed = 4;
+inline constexpr int kExitControlSocket = 5;
 
 }  // namespace ulvo

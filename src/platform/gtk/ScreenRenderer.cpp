@@ -169,41 +169,7 @@ void applyViewState(GtkWidget* widget, const View& view) {
     gtk_widget_set_opacity(widget, std::clamp(view.alpha(), 0.0, 1.0));
 }
 
-void collectPresented(const std::shared_ptr<ViewController>& controller,
-                      std::vector<std::shared_ptr<ViewController>>& out) {
-    if (!controller) return;
-    if (const auto container = std::dynamic_pointer_cast<SideMenuContainer>(controller)) {
-        collectPresented(container->leftViewController(), out);
-        collectPresented(container->frontViewController(), out);
-        collectPresented(container->rightViewController(), out);
-    } else if (const auto navigation =
-                   std::dynamic_pointer_cast<NavigationController>(controller)) {
-        for (const auto& page : navigation->viewControllers())
-            collectPresented(page, out);
-    }
-    if (const auto presented = controller->presentedViewController()) {
-        out.push_back(presented);
-        collectPresented(presented, out);
-    }
-}
-
 }  // namespace
-
-std::vector<std::shared_ptr<ViewController>> presentedControllers(
-    const std::shared_ptr<ViewController>& root) {
-    std::vector<std::shared_ptr<ViewController>> out;
-    collectPresented(root, out);
-    return out;
-}
-
-std::shared_ptr<WebView> findWebView(const std::shared_ptr<View>& view) {
-    if (!view) return nullptr;
-    if (auto webView = std::dynamic_pointer_cast<WebView>(view)) return webView;
-    for (const auto& child : view->subviews()) {
-        if (auto found = findWebView(child)) return found;
-    }
-    return nullptr;
-}
 
 ScreenRenderer::ScreenRenderer(std::function<void()> requestSync,
                                std::shared_ptr<GtkAlertPresenter> alerts)
@@ -1018,40 +984,15 @@ GtkWidget* ScreenRenderer::renderAlert(const std::shared_ptr<Alert>& alert) {
 }
 
 std::shared_ptr<ViewController> ScreenRenderer::frontPage() const {
-    for (auto it = presented_.rbegin(); it != presented_.rend(); ++it) {
-        if (std::dynamic_pointer_cast<ShareSheet>(*it)) continue;
-        std::shared_ptr<ViewController> page = *it;
-        if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(page)) {
-            page = navigation->topViewController();
-        }
-        return page;
-    }
-    std::shared_ptr<ViewController> page = rootController_;
-    if (const auto container = std::dynamic_pointer_cast<SideMenuContainer>(page)) {
-        page = container->frontViewController();
-    }
-    if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(page)) {
-        page = navigation->topViewController();
-    }
-    return page;
+    return topPage(rootController_);
 }
 
 bool ScreenRenderer::refreshFrontPage() {
-    const auto page = frontPage();
-    if (!page || !page->isViewLoaded()) return false;
-    if (const auto table = page->tableView()) {
-        if (!table->refreshControl()) return false;
-        return table->refreshControl()->pullAndRelease(table->refreshControl()->triggerHeight());
-    }
-    const auto webView = findWebView(page->view());
-    if (!webView || !webView->scrollView().hasPullToRefresh()) return false;
-    webView->scrollView().pullToRefresh();
-    return true;
+    return pullToRefresh(frontPage());
 }
 
 std::shared_ptr<WebView> ScreenRenderer::frontWebView() const {
-    const auto page = frontPage();
-    return page && page->isViewLoaded() ? findWebView(page->view()) : nullptr;
+    return pageWebView(frontPage());
 }
 
 }  // namespace ulvo

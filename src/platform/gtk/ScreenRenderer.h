@@ -27,6 +27,7 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/ScreenQuery.h"
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -117,13 +118,5 @@ class ScreenRenderer {
     std::filesystem::path shareFolder_;
     std::vector<std::shared_ptr<ViewController>> presented_;
 };
-
-// The controllers presented modally anywhere in the tree under `root`, in
-// presentation order (a presented controller's own presentations follow it).
-std::vector<std::shared_ptr<ViewController>> presentedControllers(
-    const std::shared_ptr<ViewController>& root);
-
-// The first web view in `view`'s tree, depth first.
-std::shared_ptr<WebView> findWebView(const std::shared_ptr<View>& view);
 
 }  // namespace ulvo
