@@ -3,7 +3,7 @@
 namespace ulvo {
 
 SearchableItem WZSearchIndexer::applicationItem(const BundleInfo& bundle) {
-    const std::string identifier = bundle.string(BundleInfo::kIdentifier, "no.ulvo.weather");
+    const std::string identifier = bundle.identifier();
     return SearchableItem{
         identifier + ".application.spotlight",
         identifier,

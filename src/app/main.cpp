@@ -30,7 +30,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ulvo [--headless] [--home DIR] [--info-plist PATH] [desktop options] [--help]\n"
+    "Usage: ulvo [--headless] [--home DIR] [--info-plist PATH] [desktop options]\n"
+    "  or:  ulvo --help | --version\n"
     "\n"
     "  Opens the Ulvo window (GTK). With --headless, runs the app without a\n"
     "  window: it launches, prints what the screen shows as one JSON line, then\n"
@@ -39,7 +40,10 @@ constexpr const char* kUsage =
     "  or the end of input.\n"
     "\n"
     "  --home DIR              the app home (default $XDG_DATA_HOME/ulvo)\n"
-    "  --info-plist PATH       the bundle information (default resources/Info.plist)\n";
+    "  --info-plist PATH       the bundle information (default $ULVO_INFO_PLIST, else\n"
+    "                          Info.plist of the installed resources, share/ulvo)\n"
+    "  --help                  prints this help\n"
+    "  --version               prints the program's version\n";
 
 void printUsage(std::FILE* to) {
     std::fputs(kUsage, to);
@@ -135,6 +139,9 @@ int main(int argc, char** argv) {
         try {
             if (word == "--help" || word == "-h") {
                 printUsage(stdout);
+                return 0;
+            } else if (word == "--version") {
+                std::printf("ulvo %s\n", ULVO_VERSION);
                 return 0;
             } else if (word == "--headless") {
                 options.headless = true;

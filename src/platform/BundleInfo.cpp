@@ -8,6 +8,9 @@
 #ifndef ULVO_RESOURCES_DIR
 #define ULVO_RESOURCES_DIR "resources"
 #endif
+#ifndef ULVO_INSTALLED_RESOURCES
+#define ULVO_INSTALLED_RESOURCES "../share/ulvo"
+#endif
 
 namespace ulvo {
 
@@ -30,6 +33,17 @@ Expected<BundleInfo> BundleInfo::load(const std::filesystem::path& path) {
 
 std::filesystem::path BundleInfo::resourcesDirectory() {
     if (const char* dir = std::getenv("ULVO_RESOURCES"); dir && *dir) return dir;
+    // An installed program finds its resources relative to itself, so the
+    // prefix can be anywhere (a package, a DESTDIR staging folder, ~/.local);
+    // a program run from its build falls back to the source tree's.
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = self.parent_path() / ULVO_INSTALLED_RESOURCES;
+        if (std::filesystem::is_regular_file(installed / "Info.plist", ec)) {
+            return installed.lexically_normal();
+        }
+    }
     return ULVO_RESOURCES_DIR;
 }
 

@@ -43,7 +43,7 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
       systemVersion_(operatingSystemVersion()),
       deviceInfo_(std::make_shared<LinuxDeviceInfo>()),
       networkMonitor_(std::make_shared<LinuxNetworkMonitor>()) {
-    const std::string identifier = bundle_->string(BundleInfo::kIdentifier, "no.ulvo.weather");
+    const std::string identifier = bundle_->identifier();
     defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
 }
 

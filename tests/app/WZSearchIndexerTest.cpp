@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/linux/DesktopEntrySearchIndex.h"
+#include "support/Process.h"
 #include "support/TestPlatform.h"
 
 namespace ulvo {
@@ -29,6 +30,16 @@ TEST(WZSearchIndexer, SystemVersionsAndOneEntryAfterTwoLaunches) {
     EXPECT_NE(entry->find("Exec=\"/opt/my apps/ulvo\"\n"), std::string::npos);
     EXPECT_NE(entry->find("X-Ulvo-UniqueIdentifier=no.ulvo.weather.application.spotlight\n"),
               std::string::npos);
+    // It shadows the installed entry of the same name, so it is a complete
+    // entry for the same program, and it hides once that program is gone.
+    for (const char* line : {"TryExec=/opt/my apps/ulvo\n", "Icon=no.ulvo.weather\n",
+                             "StartupWMClass=no.ulvo.weather\n", "Categories=GTK;Utility;\n"}) {
+        EXPECT_NE(entry->find(line), std::string::npos) << line;
+    }
+    const auto validated = test::runProcess("/usr/bin/desktop-file-validate",
+                                            {(folder / "no.ulvo.weather.desktop").string()});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    EXPECT_EQ(validated.out + validated.err, "");
 }
 
 TEST(WZSearchIndexer, VersionComparison) {

@@ -113,6 +113,12 @@ TEST_F(UlvoDesktopTest, HomePageLoadsWithoutWwwAndTheForecastReachesXiti) {
               "http://localhost:" + std::to_string(demo.port()) + "/?app=weatherapp");
     EXPECT_EQ(client.send("eval document.getElementById('subheader').textContent")["result"],
               Value("Værvarsel - Oslo"));
+    // The window's class is the application id, the installed desktop
+    // entry's name and StartupWMClass: the desktop matches them up.
+    const auto windows =
+        runProcess("/usr/bin/xdotool", {"search", "--classname", "^no\\.ulvo\\.weather$"});
+    EXPECT_EQ(windows.exitCode, 0) << windows.err;
+    EXPECT_FALSE(windows.out.empty());
     // The forecast page's event went through the tracking manager to XITI.
     waitUntil([&] { return demo.log().find("/hit.xitif") != std::string::npos; });
     EXPECT_NE(demo.log().find("/hit.xitif"), std::string::npos) << demo.log();

@@ -39,6 +39,40 @@ TEST_F(UlvoctlTest, UsageErrorsAndHelp) {
     EXPECT_EQ(run({"defaults", "set", "k", "{not json"}).exitCode, 2);
 }
 
+TEST_F(UlvoctlTest, GlobalOptionsGoBeforeOrAfterTheCommand) {
+    const std::string program = test::builtProgram("tools/ulvoctl/ulvoctl");
+    const std::string dir = home.path().string();
+    const auto added =
+        test::runProcess(program, {"--home", dir, "favorites", "add", "Oslo", "http://ulvo.no/o"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--home=" + dir, "favorites", "list"},
+          {"favorites", "list", "--home", dir},
+          {"--info-plist", ULVO_SOURCE_DIR "/resources/Info.plist", "--home", dir, "favorites",
+           "list"}}) {
+        const auto listed = test::runProcess(program, arguments);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_NE(listed.out.find("\"Oslo\""), std::string::npos) << arguments[0];
+    }
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--version"}, 0, "ulvoctl "},
+             {{"--home", dir, "--help"}, 0, "--version"},
+             {{"--home"}, 2, "--home needs a value"},
+             {{"--bogus", "favorites", "list"}, 2, "unknown option --bogus"},
+         }) {
+        const auto result = test::runProcess(program, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0];
+        EXPECT_NE((result.out + result.err).find(c.text), std::string::npos)
+            << c.arguments[0] << ": " << result.out << result.err;
+    }
+}
+
 TEST_F(UlvoctlTest, DefaultsRoundTrip) {
     EXPECT_EQ(run({"defaults", "set", "LastUpdated", R"({"when":[1,2]})"}).exitCode, 0);
     const auto got = run({"defaults", "get", "LastUpdated"});

@@ -1,6 +1,7 @@
 // ulvoctl: inspect and drive Ulvo's stores and logic from a shell. JSON goes
 // to stdout; exit 0 on success, 1 on failure (one line on stderr), 2 on a
 // usage error.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -108,13 +109,44 @@ const std::vector<CommandGroup>& commandGroups() {
 namespace {
 
 void printHelp() {
-    std::printf("usage: ulvoctl COMMAND ... [--home DIR] [--info-plist PATH] [--help]\n\n");
+    std::printf(
+        "Usage: ulvoctl [--home DIR] [--info-plist PATH] COMMAND ... [--help]\n"
+        "  or:  ulvoctl --help | --version\n\n"
+        "Inspects and drives Ulvo's stores and logic from a shell. JSON goes to\n"
+        "stdout; exits 0 on success, 1 on failure (one line on stderr), 2 on a\n"
+        "usage error.\n\ncommands:\n");
     for (const auto& group : commandGroups())
         std::printf("  %-10s %s\n", group.name, group.summary);
     std::printf(
-        "\n  --home DIR         the app home (default $XDG_DATA_HOME/ulvo)\n"
-        "  --info-plist PATH  the bundle information to use\n"
+        "\noptions (before or after the command):\n"
+        "  --home DIR         the app home (default $XDG_DATA_HOME/ulvo)\n"
+        "  --info-plist PATH  the bundle information (default $ULVO_INFO_PLIST, else\n"
+        "                     Info.plist of the installed resources, share/ulvo)\n"
+        "  --help             prints this help, or a command's usage after it\n"
+        "  --version          prints the program's version\n\n"
         "Run `ulvoctl COMMAND --help` for a command's usage.\n");
+}
+
+// The words before the command: options every command takes, moved behind
+// the command's own words (`ulvoctl --home DIR favorites list` is
+// `ulvoctl favorites list --home DIR`). Stops at the first other word.
+std::vector<std::string> takeGlobalOptions(std::vector<std::string>& words) {
+    std::vector<std::string> globals;
+    std::size_t i = 0;
+    for (; i < words.size() && words[i].starts_with("--") && words[i] != "--"; ++i) {
+        const std::string& word = words[i];
+        const std::string name = word.substr(0, word.find('='));
+        if (std::find(kCommonValued.begin(), kCommonValued.end(), name) == kCommonValued.end()) {
+            break;
+        }
+        globals.push_back(word);
+        if (name == word) {
+            if (i + 1 >= words.size()) throw UsageError(word + " needs a value");
+            globals.push_back(words[++i]);
+        }
+    }
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+    return globals;
 }
 
 }  // namespace
@@ -122,14 +154,26 @@ void printHelp() {
 
 int main(int argc, char** argv) {
     using namespace ulvo::tool;
-    const std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> globals;
+    try {
+        globals = takeGlobalOptions(words);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "ulvoctl: %s (see ulvoctl --help)\n", e.what());
+        return kUsage;
+    }
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         printHelp();
         return words.empty() ? kUsage : kSuccess;
     }
+    if (words[0] == "--version") {
+        std::printf("ulvoctl %s\n", ULVO_VERSION);
+        return kSuccess;
+    }
     for (const auto& group : commandGroups()) {
         if (words[0] != group.name) continue;
-        const std::vector<std::string> rest(words.begin() + 1, words.end());
+        std::vector<std::string> rest(words.begin() + 1, words.end());
+        rest.insert(rest.end(), globals.begin(), globals.end());
         for (const auto& word : rest) {
             if (word == "--help" || word == "-h") {
                 std::printf("usage:\n%s\n", group.usage);
@@ -146,6 +190,7 @@ int main(int argc, char** argv) {
             return kFailure;
         }
     }
-    std::fprintf(stderr, "ulvoctl: unknown command %s (see ulvoctl --help)\n", words[0].c_str());
+    std::fprintf(stderr, "ulvoctl: unknown %s %s (see ulvoctl --help)\n",
+                 words[0].starts_with("-") ? "option" : "command", words[0].c_str());
     return kUsage;
 }

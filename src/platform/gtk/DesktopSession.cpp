@@ -110,9 +110,8 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
         DesktopEntrySearchIndex::defaultApplicationsFolder(), executablePath()));
     platform_->setCrashReporting(
         std::make_shared<SignalCrashReporter>(home.library() / "Logs" / "CrashReports"));
-    platform_->setLocationManager(makeDesktopLocationManager(
-        *mainQueue_, platform_->defaults(),
-        platform_->bundle().string(BundleInfo::kIdentifier, "no.ulvo.weather")));
+    platform_->setLocationManager(makeDesktopLocationManager(*mainQueue_, platform_->defaults(),
+                                                             platform_->bundle().identifier()));
     platform_->setIdiom(UserInterfaceIdiom::Phone);
     scope_ = std::make_unique<ScopedPlatform>(platform_);
 }

@@ -135,6 +135,13 @@ void printPeakMemory() {
     std::fflush(stdout);
 }
 
+// The bundle's identifier, or the app's own when the bundle does not say.
+std::string applicationIdentifier(const std::filesystem::path& infoPlist) {
+    const auto bundle = BundleInfo::load(BundleInfo::locate(infoPlist));
+    return bundle.hasValue() ? bundle.value().identifier()
+                             : std::string(BundleInfo::kDefaultIdentifier);
+}
+
 }  // namespace
 
 bool desktopDisplayAvailable() {
@@ -144,6 +151,12 @@ bool desktopDisplayAvailable() {
 
 int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
                     const std::function<std::shared_ptr<ApplicationDelegate>(Platform&)>& makeApp) {
+    // The bundle identifier names the installed desktop entry; as the
+    // program name (X11 WM_CLASS, set when the display opens) and the
+    // application id (Wayland app_id) it lets the desktop match the window
+    // to that entry and its icon.
+    const std::string applicationId = applicationIdentifier(options.infoPlist);
+    g_set_prgname(applicationId.c_str());
     if (!desktopDisplayAvailable()) {
         std::fprintf(stderr, "%s\n", kNoDisplayMessage);
         return kExitNoDisplay;
@@ -152,7 +165,9 @@ int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
     run.options = &options;
     run.makeApp = &makeApp;
     // Several runs at once (tests, a person beside a smoke test) are fine.
-    run.application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+    run.application = gtk_application_new(
+        g_application_id_is_valid(applicationId.c_str()) ? applicationId.c_str() : nullptr,
+        G_APPLICATION_NON_UNIQUE);
     g_signal_connect(run.application, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
                          static_cast<Run*>(data)->activate();
                      }),

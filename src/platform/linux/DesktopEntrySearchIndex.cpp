@@ -87,8 +87,18 @@ std::string DesktopEntrySearchIndex::desktopEntry(const SearchableItem& item) co
            "Exec=" +
            execValue(executable_) +
            "\n"
+           // Launchers hide the entry once the program is gone.
+           "TryExec=" +
+           escapeValue(executable_, false) +
+           "\n"
+           "Icon=" +
+           escapeValue(item.domainIdentifier, false) +
+           "\n"
+           "StartupWMClass=" +
+           escapeValue(item.domainIdentifier, false) +
+           "\n"
            "Terminal=false\n"
-           "Categories=Utility;\n"
+           "Categories=GTK;Utility;\n"
            "X-Ulvo-ContentType=" +
            escapeValue(item.contentType, false) +
            "\n"

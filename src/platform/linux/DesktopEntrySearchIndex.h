@@ -1,6 +1,10 @@
 // The search index on a freedesktop desktop: each item becomes a desktop
 // entry "<domain identifier>.desktop" in the applications folder, which the
 // launcher's search reads. Writing the same item again replaces the entry.
+// The domain identifier is the application id, so an entry here shadows the
+// installed one of the same name: it is a complete entry for the same
+// program (icon, window class, categories), and TryExec hides it once that
+// program is uninstalled.
 #pragma once
 
 #include <filesystem>

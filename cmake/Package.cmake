@@ -1,0 +1,52 @@
+# Debian packages with CPack (scripts/package builds them):
+#   ulvo-tools  ulvo --headless, ulvoctl, the resources, man pages, completion
+#   ulvo        the window (ulvo-desktop) and the desktop integration
+# Library dependencies come from the binaries (dpkg-shlibdeps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ulvo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "WZ <apps@wz.no>")
+set(CPACK_PACKAGE_VENDOR WZ)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tools)
+if(TARGET ulvo-desktop)
+  list(APPEND CPACK_COMPONENTS_ALL desktop)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://ulvo.no/)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# libcurl is opened at the first request (dlopen), so shlibdeps cannot see
+# it: the dependency is named here, with the version its shlibs file asks.
+set(ulvo_curl_depends libcurl4)
+file(GLOB ulvo_curl_shlibs /var/lib/dpkg/info/libcurl4*.shlibs)
+if(ulvo_curl_shlibs)
+  list(GET ulvo_curl_shlibs 0 ulvo_curl_shlibs)
+  file(STRINGS ${ulvo_curl_shlibs} ulvo_curl_line REGEX "^libcurl 4 ")
+  if(ulvo_curl_line MATCHES "^libcurl 4 (.+)$")
+    set(ulvo_curl_depends "${CMAKE_MATCH_1}")
+  endif()
+endif()
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ulvo-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ulvo_curl_depends}")
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION
+    "Ulvo weather app: headless app and command-line tool
+ The Ulvo weather app without its window: `ulvo --headless` runs the whole
+ app driven by commands on standard input, and `ulvoctl` inspects and
+ drives its stores (favourites, user defaults, offline analytics) and logic
+ from a shell. Also the app's resources, the demo site and the development
+ configuration server (`ulvoctl serve`).")
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME ulvo)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "ulvo-tools (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
+    "Ulvo weather app
+ Weather forecasts of Ulvo.no (hour by hour and long range) in a window with
+ a side menu, favourite places, a weather news list and sharing, for Linux
+ desktops and phones. Its texts are Norwegian.")
+include(CPack)
