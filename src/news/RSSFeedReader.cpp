@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+
+#include "base/Charset.h"
+#include "news/XmlEncodingSniffer.h"
 
 namespace ulvo {
 
@@ -53,6 +57,24 @@ RSSItem::SharedUrl parseUrl(std::string_view text) {
 // Pieces handed to the XML parser at once; its length argument is an int.
 constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
 
+// The parser's handler of encodings it does not know: single-byte charsets
+// through its byte table. Notes the name for the error message.
+int readSingleByteCharset(void* encodingName, const XML_Char* name, XML_Encoding* info) {
+    *static_cast<std::string*>(encodingName) = name;
+    const auto map = charset::singleByteMap(name);
+    if (!map) return XML_STATUS_ERROR;
+    std::copy(map->begin(), map->end(), info->map);
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+Error unknownEncoding(std::string_view name) {
+    return Error{kRSSParserErrorDomain, rsserror::kUnknownEncoding,
+                 fmt::format("unknown encoding \"{}\"", name)};
+}
+
 }  // namespace
 
 void RSSFeedReader::ParserDeleter::operator()(XML_ParserStruct* parser) const {
@@ -64,6 +86,7 @@ RSSFeedReader::RSSFeedReader() : parser_(XML_ParserCreate(nullptr)) {
     XML_SetUserData(parser_.get(), this);
     XML_SetElementHandler(parser_.get(), &RSSFeedReader::onStart, &RSSFeedReader::onEnd);
     XML_SetCharacterDataHandler(parser_.get(), &RSSFeedReader::onText);
+    XML_SetUnknownEncodingHandler(parser_.get(), &readSingleByteCharset, &encodingName_);
 }
 
 RSSFeedReader::~RSSFeedReader() = default;
@@ -140,10 +163,73 @@ void RSSFeedReader::setField(std::string_view name) {
 
 bool RSSFeedReader::recordParserError() {
     const XML_Error code = XML_GetErrorCode(parser_.get());
+    if (code == XML_ERROR_UNKNOWN_ENCODING && !encodingName_.empty()) {
+        error_ = unknownEncoding(encodingName_);
+        return false;
+    }
     error_ = Error{kRSSParserErrorDomain, rsserror::kMalformed,
                    fmt::format("line {}, column {}: {}", XML_GetCurrentLineNumber(parser_.get()),
                                XML_GetCurrentColumnNumber(parser_.get()), XML_ErrorString(code))};
     return false;
+}
+
+bool RSSFeedReader::chooseEncoding(bool complete) {
+    const auto name = sniffXmlEncoding(head_, complete);
+    if (!name) return false;
+    encodingChosen_ = true;
+    encodingName_ = *name;
+    if (name->empty() || isBuiltInXmlEncoding(*name)) return true;
+    switch (charset::kindOf(*name)) {
+        case charset::Kind::Unknown:
+            error_ = unknownEncoding(*name);
+            return false;
+        case charset::Kind::SingleByte:
+            // The parser reads it through its byte table (readSingleByteCharset)
+            // when the charset keeps ASCII where ASCII is; else converted.
+            if (const auto map = charset::singleByteMap(*name)) {
+                bool asciiKept = true;
+                for (int byte = 0; byte < 0x80; ++byte)
+                    asciiKept = asciiKept && (*map)[static_cast<std::size_t>(byte)] == byte;
+                if (asciiKept) return true;
+            }
+            break;
+        case charset::Kind::MultiByte:
+            break;
+    }
+    transcoder_ = Utf8Transcoder::open(*name);
+    if (!transcoder_) {
+        error_ = unknownEncoding(*name);
+        return false;
+    }
+    // The converted text is UTF-8 whatever its declaration says.
+    XML_SetEncoding(parser_.get(), "UTF-8");
+    return true;
+}
+
+bool RSSFeedReader::consume(std::string_view piece) {
+    if (!transcoder_) return parseUtf8(piece);
+    converted_.clear();
+    if (!transcoder_->convert(piece, converted_)) {
+        error_ = Error{kRSSParserErrorDomain, rsserror::kMalformed,
+                       fmt::format("byte {}: invalid {} byte sequence", transcoder_->errorOffset(),
+                                   encodingName_)};
+        return false;
+    }
+    return parseUtf8(converted_);
+}
+
+// Bytes as the parser takes them: its own encodings, or UTF-8 once
+// converted.
+bool RSSFeedReader::parseUtf8(std::string_view piece) {
+    while (!piece.empty()) {
+        const std::size_t length = std::min(piece.size(), kMaxPiece);
+        const XML_Status status =
+            XML_Parse(parser_.get(), piece.data(), static_cast<int>(length), XML_FALSE);
+        if (complete_) return true;
+        if (status != XML_STATUS_OK) return recordParserError();
+        piece.remove_prefix(length);
+    }
+    return true;
 }
 
 bool RSSFeedReader::feed(std::string_view piece) {
@@ -153,21 +239,30 @@ bool RSSFeedReader::feed(std::string_view piece) {
     }
     if (complete_) return true;
     if (error_) return false;
-    do {
-        const std::size_t length = std::min(piece.size(), kMaxPiece);
-        const XML_Status status =
-            XML_Parse(parser_.get(), piece.data(), static_cast<int>(length), XML_FALSE);
-        if (complete_) return true;
-        if (status != XML_STATUS_OK) return recordParserError();
-        piece.remove_prefix(length);
-    } while (!piece.empty());
-    return true;
+    if (encodingChosen_) return consume(piece);
+    head_.append(piece);
+    if (!chooseEncoding(false)) return !error_;
+    return consume(std::exchange(head_, {}));
 }
 
 Expected<std::vector<RSSItem>> RSSFeedReader::finish() {
     if (!complete_ && !error_ && !finished_ && parser_) {
         finished_ = true;
-        if (XML_Parse(parser_.get(), "", 0, XML_TRUE) != XML_STATUS_OK && !complete_) {
+        // A document shorter than its encoding's signs; the converter's last
+        // characters.
+        if (!encodingChosen_ && chooseEncoding(true)) consume(std::exchange(head_, {}));
+        if (transcoder_ && !complete_ && !error_) {
+            converted_.clear();
+            if (!transcoder_->finish(converted_)) {
+                error_ =
+                    Error{kRSSParserErrorDomain, rsserror::kMalformed,
+                          fmt::format("the document ends inside a {} character", encodingName_)};
+            } else {
+                parseUtf8(converted_);
+            }
+        }
+        if (!complete_ && !error_ && XML_Parse(parser_.get(), "", 0, XML_TRUE) != XML_STATUS_OK &&
+            !complete_) {
             recordParserError();
         }
     }

@@ -9,6 +9,13 @@
 // the XML parser's defaults: external entities are never loaded, and its
 // expansion limits stay on.
 //
+// Any encoding ICU converts is read: the parser's own (UTF-8, UTF-16,
+// ISO-8859-1, US-ASCII); other single-byte charsets through the parser's
+// table of the 256 bytes; the rest (multi-byte charsets, UTF-32) converted to
+// UTF-8 on the way in. The encoding comes from the first bytes (see
+// XmlEncodingSniffer.h), so the document's start is held back until its
+// declaration is whole. An encoding nobody knows is an error that names it.
+//
 // One reader per document; not thread-safe (one thread feeds it).
 #pragma once
 
@@ -19,6 +26,7 @@
 #include <vector>
 
 #include "base/Expected.h"
+#include "base/Utf8Transcoder.h"
 #include "news/PubDateParser.h"
 #include "news/RSSItem.h"
 
@@ -28,8 +36,9 @@ namespace ulvo {
 
 inline constexpr const char* kRSSParserErrorDomain = "RSSParserErrorDomain";
 namespace rsserror {
-inline constexpr long kMalformed = 1;  // not well-formed XML (message: where and what)
-inline constexpr long kNotRss = 2;     // well-formed, but no "rss" end tag
+inline constexpr long kMalformed = 1;        // not well-formed XML (message: where and what)
+inline constexpr long kNotRss = 2;           // well-formed, but no "rss" end tag
+inline constexpr long kUnknownEncoding = 3;  // an encoding no converter knows
 }  // namespace rsserror
 
 class RSSFeedReader {
@@ -62,8 +71,20 @@ class RSSFeedReader {
     void endElement(std::string_view name);
     void setField(std::string_view name);
     bool recordParserError();
+    // Settles how the document is read once its first bytes tell; false
+    // while they do not yet (or on an error).
+    bool chooseEncoding(bool complete);
+    // Hands bytes of the document (after the held-back start) to the parser.
+    bool consume(std::string_view piece);
+    bool parseUtf8(std::string_view piece);
 
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
+    // The document's first bytes, until the encoding is known.
+    std::string head_;
+    bool encodingChosen_ = false;
+    std::string encodingName_;
+    std::optional<Utf8Transcoder> transcoder_;
+    std::string converted_;
     // The item being filled: from its start tag to its end tag only, so that
     // elements after it (channel fields after the items) leave it alone.
     std::optional<RSSItem> currentItem_;

@@ -58,6 +58,75 @@ TEST(RSSFeedReader, ReadsAFeedDeclaredIso88591AsUtf8Text) {
     EXPECT_EQ(items[0].title, "Blåbær og søl i Ålesund");
 }
 
+std::vector<std::string> titlesOf(const std::vector<RSSItem>& items) {
+    std::vector<std::string> titles;
+    for (const auto& item : items)
+        titles.push_back(item.title.value_or("(none)"));
+    return titles;
+}
+
+// Feeds written by Python's codecs (fixtures/encodings/generate.py).
+struct EncodedFeed {
+    const char* file;
+    std::vector<std::string> titles;
+};
+const std::vector<EncodedFeed> kEncodedFeeds = {
+    {"windows-1252.xml", {"Tromsø", "Ålesund", "Pris: 5 €"}},
+    {"iso-8859-15.xml", {"Tromsø", "Ålesund", "Pris: 5 €"}},
+    {"windows-1251.xml", {"Мурманск", "Цена: 5 €"}},
+    {"iso-8859-7.xml", {"Αθήνα", "Τιμή: 5 €"}},
+    {"big5.xml", {"臺北", "高雄"}},
+    {"euc-kr.xml", {"서울", "부산"}},
+    {"shift_jis.xml", {"東京", "ソウル"}},
+    {"utf-32.xml", {"Tromsø", "Ålesund", "Pris: 5 €"}},
+    {"utf-32be.xml", {"Tromsø", "Ålesund", "Pris: 5 €"}},
+};
+
+TEST(RSSFeedReader, ReadsFeedsInEveryDeclaredEncodingWholeOrInPieces) {
+    for (const auto& feed : kEncodedFeeds) {
+        const std::string document = readFixture(std::string("encodings/") + feed.file);
+        ASSERT_FALSE(document.empty()) << feed.file;
+        // Pieces that split the declaration and every character.
+        for (const std::size_t size : {std::size_t{1}, std::size_t{3}, document.size()}) {
+            RSSFeedReader reader;
+            for (std::size_t at = 0; at < document.size(); at += size)
+                ASSERT_TRUE(reader.feed(std::string_view(document).substr(at, size)))
+                    << feed.file << " in pieces of " << size;
+            const auto items = reader.finish();
+            ASSERT_TRUE(items.hasValue()) << feed.file << ": " << items.error().describe();
+            EXPECT_EQ(titlesOf(items.value()), feed.titles) << feed.file << ", pieces of " << size;
+        }
+    }
+}
+
+TEST(RSSFeedReader, EncodingErrorsSayWhatIsWrong) {
+    const auto declared = [](const std::string& encoding, const std::string& title) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><rss><channel><item><title>" +
+               title + "</title></item></channel></rss>";
+    };
+    std::string utf32 = readFixture("encodings/utf-32be.xml");
+    utf32.resize(utf32.size() / 8 * 4 + 2);  // half of it, and half a character
+    struct Case {
+        std::string document;
+        long code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {declared("x-nobody-knows", "a"), rsserror::kUnknownEncoding,
+         "unknown encoding \"x-nobody-knows\""},
+        {declared("Big5", "\xA4\x0A"), rsserror::kMalformed, "byte 64: invalid Big5 byte sequence"},
+        {declared("windows-1253", "\xD2"), rsserror::kMalformed, "line 1"},  // 0xD2 undefined
+        {utf32, rsserror::kMalformed, "ends inside a UTF-32BE character"},
+    };
+    for (const auto& c : cases) {
+        const auto result = RSSFeedReader::parse(c.document);
+        ASSERT_FALSE(result.hasValue()) << c.message;
+        EXPECT_EQ(result.error().code, c.code) << c.message;
+        EXPECT_NE(result.error().message.find(c.message), std::string::npos)
+            << result.error().message;
+    }
+}
+
 TEST(RSSFeedReader, TextFieldsHoldTheirElementsOwnTextWhitespaceAndCdataIncluded) {
     const RSSItem item = parseOne(
         "<item><title>Storm</title>\n  <link>http://n.example/1</link>\n"

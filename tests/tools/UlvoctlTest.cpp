@@ -164,6 +164,25 @@ TEST_F(UlvoctlTest, ServeConfigAnswersConditionalRequests) {
 namespace ulvo {
 namespace {
 
+TEST_F(UlvoctlTest, FeedReadsFilesInTheirDeclaredEncoding) {
+    const std::string fixtures = std::string(ULVO_SOURCE_DIR) + "/tests/news/fixtures/encodings/";
+    for (const char* file : {"windows-1252.xml", "iso-8859-15.xml", "utf-32.xml"}) {
+        const auto read = run({"feed", fixtures + file});
+        ASSERT_EQ(read.exitCode, 0) << file << ": " << read.err;
+        const auto items = json::decode(read.out);
+        ASSERT_TRUE(items.hasValue()) << read.out;
+        EXPECT_EQ(items.value()[0]["title"], Value("Tromsø")) << file;
+        EXPECT_EQ(items.value()[1]["title"], Value("Ålesund")) << file;
+        EXPECT_EQ(items.value()[2]["title"], Value("Pris: 5 €")) << file;
+    }
+    const auto unknown = home.path() / "unknown.xml";
+    std::ofstream(unknown) << "<?xml version=\"1.0\" encoding=\"x-nobody-knows\"?><rss/>";
+    const auto refused = run({"feed", unknown.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("unknown encoding \"x-nobody-knows\""), std::string::npos)
+        << refused.err;
+}
+
 TEST_F(UlvoctlTest, FavoritesStoreOperations) {
     EXPECT_EQ(run({"favorites", "add", "Oslo", "http://site/oslo"}).exitCode, 0);
     EXPECT_EQ(run({"favorites", "add", "Bergen", "http://site/bergen"}).exitCode, 0);
