@@ -55,6 +55,37 @@ bool xmlHasNul(std::string_view text) {
     return false;
 }
 
+// libplist builds an XML document's tree without recursing, but frees it
+// (and we convert it) recursively: a million nested elements overflow the
+// stack. Counts element nesting without parsing: comments, CDATA sections,
+// declarations and processing instructions are skipped, "<x/>" opens
+// nothing. Texts cannot hold a raw "<", so every other "<" starts a tag.
+bool xmlNestsTooDeeply(std::string_view text) {
+    constexpr int kMaxElementDepth = kMaxNestingDepth + 3;  // <plist>, leaf and slack
+    int depth = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        const std::string_view rest = text.substr(at);
+        std::string_view end = ">";
+        if (rest.substr(0, 4) == "<!--") {
+            end = "-->";
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            end = "]]>";
+        } else if (rest.substr(0, 2) == "<?") {
+            end = "?>";
+        }
+        const std::size_t close = text.find(end, at + 1);
+        if (close == std::string_view::npos) return false;  // libplist refuses it whole
+        const char kind = rest.size() > 1 ? rest[1] : '\0';
+        if (kind == '/') {
+            --depth;
+        } else if (kind != '!' && kind != '?' && text[close - 1] != '/') {
+            if (++depth > kMaxElementDepth) return true;
+        }
+        at = close + end.size();
+    }
+    return false;
+}
+
 // Reads a big-endian unsigned integer of `width` bytes at `at`.
 std::optional<std::uint64_t> readBigEndian(std::string_view bytes, std::uint64_t at,
                                            std::uint64_t width) {
@@ -365,8 +396,10 @@ Expected<Value> decode(std::string_view bytes) {
     }
     const bool binary = bytes.substr(0, 6) == "bplist";
     if (binary ? !binaryIsSound(bytes) : xmlHasNul(bytes)) {
-        return plistError("not a property list (damaged, or a text holds a NUL character)");
+        return plistError(
+            "not a property list (damaged, nested too deeply, or a text holds a NUL character)");
     }
+    if (!binary && xmlNestsTooDeeply(bytes)) return plistError("property list nests too deeply");
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     if (!raw) return plistError("not a property list");

@@ -42,6 +42,28 @@ TEST(PlistBinaryGraph, ShapesThatWouldCrashOrHangTheReaderAreRefused) {
     EXPECT_EQ(decoded.value(), Value(records));
 }
 
+TEST(Plist, DeeplyNestedXmlIsRefusedBeforeItIsRead) {
+    const auto nested = [](int levels, std::string_view prefix = "") {
+        std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE plist><plist version=\"1.0\">";
+        xml += prefix;
+        for (int i = 0; i < levels; ++i)
+            xml += "<array><!-- <array> -->";
+        xml += "<string><![CDATA[<dict>]]></string><array/>";
+        for (int i = 0; i < levels; ++i)
+            xml += "</array>";
+        return xml + "</plist>";
+    };
+    // Freeing a million levels overflowed the stack.
+    EXPECT_FALSE(plist::decode(nested(1'000'000)).hasValue());
+    EXPECT_FALSE(plist::decode(nested(600)).hasValue());
+    const auto fine = plist::decode(nested(400));
+    ASSERT_TRUE(fine.hasValue());
+    const Value* inner = &fine.value();
+    for (int i = 0; i < 399; ++i)
+        inner = &(*inner->asArray())[0];
+    EXPECT_EQ(*inner, Value::list({"<dict>", Value::list({})}));
+}
+
 constexpr const char* kFffd = "\xEF\xBF\xBD";
 
 TEST(XmlText, InvalidUtf8AndWhatXmlCannotHoldBecomeReplacementCharacters) {
