@@ -33,7 +33,8 @@ std::optional<std::string> encodeDirectly(const Array& favorites) {
         out += "\t<dict>\n";
         for (const auto& [key, value] : *fields) {
             const std::string* text = value.asString();
-            if (!text) return std::nullopt;
+            // A key to repair could meet another one: the encoder settles that.
+            if (!text || !xmltext::holdsOnlyXmlCharacters(key)) return std::nullopt;
             out += "\t\t<key>";
             xmltext::appendEscaped(out, key);
             out += "</key>\n\t\t<string>";
