@@ -1,13 +1,17 @@
 // The favourites store with 1,000 places: one add, one remove and one move.
-// "op" is what the caller waits for: the change, the URL index and the
-// hand-over of the list to the writer, which encodes and saves it on its own
-// thread. "until_saved" also waits for that save: the file replaced
-// atomically and synced to disk.
+// "op" is what the caller waits for: the change, the URL index and the list
+// encoded and written to the file (a temporary file renamed over it).
+// "until_saved" also waits for the writer thread's sync to disk.
+//
+// Reading a favourites file of 20,000 places, in the XML form the app writes
+// and in the binary form other programs may leave: "read/xml" and
+// "read/binary" (the binary read must stay within 1.5 times the XML one).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "base/Plist.h"
 #include "support/TestPlatform.h"
 #include "weather/WZFavoriteViewController.h"
 
@@ -83,6 +87,22 @@ void move(benchmark::State& state, bool untilSaved) {
     }
 }
 
+void read(benchmark::State& state, plist::Format format) {
+    Array places;
+    for (int number = 0; number < 20'000; ++number)
+        places.push_back(place(number));
+    const std::string bytes = plist::encode(Value(places), format).value();
+    for (auto _ : state) {
+        auto records = WZFavoriteViewController::parseFavorites(bytes);
+        if (!records || records->size() != places.size()) state.SkipWithError("not read back");
+        benchmark::DoNotOptimize(records);
+    }
+}
+
+BENCHMARK_CAPTURE(read, xml, plist::Format::Xml)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(read, binary, plist::Format::Binary)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(add, op, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(remove, op, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(move, op, false)->Unit(benchmark::kMillisecond)->UseRealTime();

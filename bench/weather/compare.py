@@ -4,9 +4,11 @@
 - a navigation policy decision: at most 1 us;
 - a favourites change with 1,000 places (add, remove, move): at most 2 ms.
   "op" is what the caller waits for (the change, the URL index and the
-  hand-over of the list to the writer thread); "until_saved" also waits for
-  the writer's atomic, synced replace of the file, which the disk's sync
-  latency decides.
+  list written to the file by an atomic replace); "until_saved" also waits
+  for the writer thread's sync to disk, which the disk's sync latency
+  decides;
+- reading 20,000 favourites from a binary property list: at most 1.5 times
+  the read of the same list in XML (printed as a ratio of the two).
 """
 import json
 import sys
@@ -30,6 +32,29 @@ def group_of(name):
     return None
 
 
+READ_RATIO_LIMIT = 1.5
+
+
+def print_read_ratio(result):
+    """The binary read of 20,000 favourites against the XML read."""
+    times = {}
+    for b in result["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        for form in ("xml", "binary"):
+            if b["name"].startswith(f"read/{form}"):
+                times[form] = b["real_time"] * SCALE[b["time_unit"]]
+    if len(times) != 2:
+        return
+    ratio = times["binary"] / times["xml"]
+    verdict = "within" if ratio <= READ_RATIO_LIMIT else "OVER"
+    print(f"{'favourites read, 20,000 places':<40} {'time':>10}")
+    for form in ("xml", "binary"):
+        print(f"  {form:<38} {times[form] / 1e6:>7.3f} ms")
+    print(f"  binary / xml: {ratio:.2f} (limit {READ_RATIO_LIMIT}, ratio to the limit "
+          f"{ratio / READ_RATIO_LIMIT:.2f}, {verdict} the limit)\n")
+
+
 def main(path):
     with open(path) as f:
         result = json.load(f)
@@ -44,6 +69,7 @@ def main(path):
         name = b["name"].removeprefix("decide/").removesuffix("_median")
         name = name.removesuffix("/real_time")
         rows[group].append((name, ns))
+    print_read_ratio(result)
     for i, (title, _, limit, unit) in enumerate(GROUPS):
         if not rows[i]:
             continue

@@ -1,12 +1,16 @@
 #include "base/Plist.h"
 
+#include "base/XmlText.h"
+
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ulvo::plist {
 
@@ -15,6 +19,10 @@ namespace {
 // Seconds between 1970-01-01 and 2001-01-01, the property-list epoch.
 constexpr double kPlistEpochOffset = 978307200.0;
 constexpr int kMaxNestingDepth = 512;
+// More nodes than any favourites or settings file holds by far, few enough
+// to read in well under a second.
+constexpr std::uint32_t kMaxDepth = kMaxNestingDepth;
+constexpr std::uint64_t kMaxExpandedNodes = 4'000'000;
 
 struct NodeDeleter {
     void operator()(plist_t node) const { plist_free(node); }
@@ -47,6 +55,37 @@ bool xmlHasNul(std::string_view text) {
     return false;
 }
 
+// libplist builds an XML document's tree without recursing, but frees it
+// (and we convert it) recursively: a million nested elements overflow the
+// stack. Counts element nesting without parsing: comments, CDATA sections,
+// declarations and processing instructions are skipped, "<x/>" opens
+// nothing. Texts cannot hold a raw "<", so every other "<" starts a tag.
+bool xmlNestsTooDeeply(std::string_view text) {
+    constexpr int kMaxElementDepth = kMaxNestingDepth + 3;  // <plist>, leaf and slack
+    int depth = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        const std::string_view rest = text.substr(at);
+        std::string_view end = ">";
+        if (rest.substr(0, 4) == "<!--") {
+            end = "-->";
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            end = "]]>";
+        } else if (rest.substr(0, 2) == "<?") {
+            end = "?>";
+        }
+        const std::size_t close = text.find(end, at + 1);
+        if (close == std::string_view::npos) return false;  // libplist refuses it whole
+        const char kind = rest.size() > 1 ? rest[1] : '\0';
+        if (kind == '/') {
+            --depth;
+        } else if (kind != '!' && kind != '?' && text[close - 1] != '/') {
+            if (++depth > kMaxElementDepth) return true;
+        }
+        at = close + end.size();
+    }
+    return false;
+}
+
 // Reads a big-endian unsigned integer of `width` bytes at `at`.
 std::optional<std::uint64_t> readBigEndian(std::string_view bytes, std::uint64_t at,
                                            std::uint64_t width) {
@@ -60,47 +99,123 @@ std::optional<std::uint64_t> readBigEndian(std::string_view bytes, std::uint64_t
     return value;
 }
 
-// Walks the object table of a binary property list and reports whether any
-// string holds a NUL character, or whether the table is out of bounds.
-bool binaryHasNulOrIsDamaged(std::string_view bytes) {
-    if (bytes.size() < 8 + 32) return true;
+// The length field of a binary object at `offset`: the low nibble of its
+// marker, or the integer object that follows a nibble of 0xF. Sets `start`
+// to the first byte after it.
+std::optional<std::uint64_t> binaryLength(std::string_view bytes, std::uint64_t offset,
+                                          std::uint64_t end, std::uint64_t& start) {
+    std::uint64_t length = static_cast<unsigned char>(bytes[offset]) & 0x0f;
+    start = offset + 1;
+    if (length != 0x0f) return length;
+    if (start >= end) return std::nullopt;
+    const auto intMarker = static_cast<unsigned char>(bytes[start]);
+    if (intMarker >> 4 != 1 || (intMarker & 0x0f) > 3) return std::nullopt;
+    const std::uint64_t width = std::uint64_t{1} << (intMarker & 0x0f);
+    const auto count = readBigEndian(bytes, start + 1, width);
+    start += 1 + width;
+    return count;
+}
+
+// Checks a binary property list before libplist reads it. libplist aborts
+// on a text holding a NUL character, and its reader recurses once per
+// nesting level and once per reference (an object referred to twice is read
+// twice), so a deep or cyclic object graph overflows its stack and a graph
+// sharing objects level after level takes forever. This walk reads the
+// object table on its own: false when it is out of bounds, a text holds a
+// NUL, the graph has a cycle, nests deeper than the decoder goes, or would
+// expand to more nodes than any file of the app holds.
+bool binaryIsSound(std::string_view bytes) {
+    if (bytes.size() < 8 + 32) return false;
     const std::uint64_t trailer = bytes.size() - 32;
     const auto offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    const auto refSize = static_cast<unsigned char>(bytes[trailer + 7]);
     const auto objectCount = readBigEndian(bytes, trailer + 8, 8);
+    const auto topObject = readBigEndian(bytes, trailer + 16, 8);
     const auto tableOffset = readBigEndian(bytes, trailer + 24, 8);
-    if (!objectCount || !tableOffset || offsetSize == 0 || offsetSize > 8) return true;
-    if (*objectCount > bytes.size() || *tableOffset > trailer ||
-        (trailer - *tableOffset) / offsetSize < *objectCount) {
-        return true;
+    if (!objectCount || !topObject || !tableOffset || offsetSize == 0 || offsetSize > 8 ||
+        refSize == 0 || refSize > 8) {
+        return false;
     }
+    if (*objectCount > bytes.size() || *topObject >= *objectCount || *tableOffset > trailer ||
+        (trailer - *tableOffset) / offsetSize < *objectCount) {
+        return false;
+    }
+    // Where each container's references start and how many there are.
+    struct Refs {
+        std::uint64_t start = 0;
+        std::uint64_t count = 0;
+    };
+    std::vector<Refs> refs(*objectCount);
     for (std::uint64_t object = 0; object < *objectCount; ++object) {
         const auto offset = readBigEndian(bytes, *tableOffset + object * offsetSize, offsetSize);
-        if (!offset || *offset >= trailer) return true;
-        const auto marker = static_cast<unsigned char>(bytes[*offset]);
-        const int kind = marker >> 4;
-        if (kind != 5 && kind != 6) continue;
-        std::uint64_t length = marker & 0x0f;
-        std::uint64_t start = *offset + 1;
-        if (length == 0x0f) {
-            if (start >= trailer) return true;
-            const auto intMarker = static_cast<unsigned char>(bytes[start]);
-            if (intMarker >> 4 != 1) return true;
-            const std::uint64_t width = std::uint64_t{1} << (intMarker & 0x0f);
-            const auto count = readBigEndian(bytes, start + 1, width);
-            if (!count) return true;
-            length = *count;
-            start += 1 + width;
+        if (!offset || *offset >= trailer) return false;
+        const int kind = static_cast<unsigned char>(bytes[*offset]) >> 4;
+        if (kind != 5 && kind != 6 && kind != 0xa && kind != 0xc && kind != 0xd) continue;
+        std::uint64_t start = 0;
+        const auto length = binaryLength(bytes, *offset, trailer, start);
+        if (!length || start > trailer) return false;
+        if (kind == 5 || kind == 6) {
+            const std::uint64_t unit = kind == 5 ? 1 : 2;
+            if (*length > (trailer - start) / unit) return false;
+            for (std::uint64_t i = 0; i < *length; ++i) {
+                const std::uint64_t at = start + i * unit;
+                const bool nul =
+                    unit == 1 ? bytes[at] == '\0' : bytes[at] == '\0' && bytes[at + 1] == '\0';
+                if (nul) return false;
+            }
+            continue;
         }
-        const std::uint64_t unit = kind == 5 ? 1 : 2;
-        if (start > trailer || length > (trailer - start) / unit) return true;
-        for (std::uint64_t i = 0; i < length; ++i) {
-            const std::uint64_t at = start + i * unit;
-            const bool nul =
-                unit == 1 ? bytes[at] == '\0' : bytes[at] == '\0' && bytes[at + 1] == '\0';
-            if (nul) return true;
-        }
+        // A dictionary holds its keys' references, then its values'.
+        const std::uint64_t count = kind == 0xd ? 2 * *length : *length;
+        if (*length > trailer || count > (trailer - start) / refSize) return false;
+        refs[object] = {start, count};
     }
-    return false;
+
+    // Depth-first from the top object without recursion; each object's
+    // depth and expanded size are worked out once, after its children's.
+    enum : std::uint8_t { kUnseen, kOnPath, kDone };
+    std::vector<std::uint8_t> state(*objectCount, kUnseen);
+    std::vector<std::uint32_t> depth(*objectCount, 1);
+    std::vector<std::uint64_t> size(*objectCount, 1);
+    struct Frame {
+        std::uint64_t object;
+        std::uint64_t next;  // the next reference to follow
+    };
+    std::vector<Frame> path{{*topObject, 0}};
+    state[*topObject] = kOnPath;
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        const Refs& own = refs[frame.object];
+        if (frame.next == own.count) {
+            state[frame.object] = kDone;
+            const std::uint64_t done = frame.object;
+            path.pop_back();
+            if (!path.empty()) {
+                const std::uint64_t parent = path.back().object;
+                depth[parent] = std::max(depth[parent], depth[done] + 1);
+                size[parent] += size[done];
+                if (depth[parent] > kMaxDepth || size[parent] > kMaxExpandedNodes) {
+                    return false;
+                }
+            }
+            continue;
+        }
+        const auto child = readBigEndian(bytes, own.start + frame.next * refSize, refSize);
+        ++frame.next;
+        if (!child || *child >= *objectCount || state[*child] == kOnPath) return false;
+        if (state[*child] == kDone) {
+            depth[frame.object] = std::max(depth[frame.object], depth[*child] + 1);
+            size[frame.object] += size[*child];
+            if (depth[frame.object] > kMaxDepth || size[frame.object] > kMaxExpandedNodes) {
+                return false;
+            }
+            continue;
+        }
+        if (path.size() >= kMaxDepth) return false;
+        state[*child] = kOnPath;
+        path.push_back({*child, 0});
+    }
+    return true;
 }
 
 Expected<Value> toValue(plist_t node, int depth) {
@@ -130,12 +245,12 @@ Expected<Value> toValue(plist_t node, int depth) {
         case PLIST_STRING: {
             std::uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
-            return Value(std::string(text ? text : "", text ? length : 0));
+            return Value(xmltext::validUtf8(std::string_view(text ? text : "", text ? length : 0)));
         }
         case PLIST_KEY: {
             char* text = nullptr;
             plist_get_key_val(node, &text);
-            Value v(std::string(text ? text : ""));
+            Value v(xmltext::validUtf8(text ? text : ""));
             std::free(text);
             return v;
         }
@@ -156,10 +271,17 @@ Expected<Value> toValue(plist_t node, int depth) {
         }
         case PLIST_ARRAY: {
             Array elements;
-            const std::uint32_t count = plist_array_get_size(node);
-            elements.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                auto element = toValue(plist_array_get_item(node, i), depth + 1);
+            elements.reserve(plist_array_get_size(node));
+            // By iterator: reading by index walks the list from its start
+            // each time in arrays the binary reader built.
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(node, &it);
+            const std::unique_ptr<void, decltype(&std::free)> iterator(it, &std::free);
+            while (true) {
+                plist_t item = nullptr;
+                plist_array_next_item(node, it, &item);
+                if (!item) break;
+                auto element = toValue(item, depth + 1);
                 if (!element.hasValue()) return element;
                 elements.push_back(std::move(element).value());
             }
@@ -184,7 +306,8 @@ Expected<Value> toValue(plist_t node, int depth) {
                     std::free(key);
                     break;
                 }
-                members.insert_or_assign(std::string(key ? key : ""), std::move(member).value());
+                members.insert_or_assign(xmltext::validUtf8(key ? key : ""),
+                                         std::move(member).value());
                 std::free(key);
             }
             std::free(it);
@@ -209,7 +332,7 @@ Expected<Node> toNode(const Value& v, int depth) {
         case Value::Kind::Real:
             return Node(plist_new_real(*v.asReal()));
         case Value::Kind::String:
-            return Node(plist_new_string(v.asString()->c_str()));
+            return Node(plist_new_string(xmltext::xmlCharacters(*v.asString()).c_str()));
         case Value::Kind::Date: {
             const double relative = v.asDate()->secondsSince1970 - kPlistEpochOffset;
             if (!(relative > std::numeric_limits<std::int32_t>::min() &&
@@ -239,12 +362,30 @@ Expected<Node> toNode(const Value& v, int depth) {
                 if (member.isNull() || member.isAbsent()) continue;
                 auto child = toNode(member, depth + 1);
                 if (!child.hasValue()) return child.error();
-                plist_dict_set_item(dict.get(), key.c_str(), child.value().release());
+                plist_dict_set_item(dict.get(), xmltext::xmlCharacters(key).c_str(),
+                                    child.value().release());
             }
             return dict;
         }
     }
     return plistError("unknown value kind");
+}
+
+// libplist writes a carriage return as it is, which an XML reader hands
+// back as a line feed; as a character reference it survives. Outside texts
+// libplist's XML holds none.
+std::string withCarriageReturnsEscaped(std::string xml) {
+    if (xml.find('\r') == std::string::npos) return xml;
+    std::string out;
+    out.reserve(xml.size() + 16);
+    for (const char c : xml) {
+        if (c == '\r') {
+            out += "&#13;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -254,9 +395,11 @@ Expected<Value> decode(std::string_view bytes) {
         return plistError("not a property list");
     }
     const bool binary = bytes.substr(0, 6) == "bplist";
-    if (binary ? binaryHasNulOrIsDamaged(bytes) : xmlHasNul(bytes)) {
-        return plistError("not a property list (damaged, or a text holds a NUL character)");
+    if (binary ? !binaryIsSound(bytes) : xmlHasNul(bytes)) {
+        return plistError(
+            "not a property list (damaged, nested too deeply, or a text holds a NUL character)");
     }
+    if (!binary && xmlNestsTooDeeply(bytes)) return plistError("property list nests too deeply");
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     if (!raw) return plistError("not a property list");
@@ -278,9 +421,9 @@ Expected<std::string> encode(const Value& value, Format format) {
     std::string out(bytes, length);
     if (format == Format::Xml) {
         plist_to_xml_free(bytes);
-    } else {
-        plist_to_bin_free(bytes);
+        return withCarriageReturnsEscaped(std::move(out));
     }
+    plist_to_bin_free(bytes);
     return out;
 }
 

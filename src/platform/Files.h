@@ -1,6 +1,7 @@
 // Small file helpers. Every write that replaces content is atomic: write a
-// temporary file beside the target, flush it to disk, rename it over the
-// target, then sync the folder, so a crash leaves the old or the new file.
+// temporary file beside the target and rename it over the target, so a crash
+// leaves the old or the new file; syncing it to disk makes the new one
+// survive a power loss too.
 #pragma once
 
 #include <filesystem>
@@ -15,12 +16,27 @@ namespace ulvo::files {
 // The whole file, or an error (domain errordomain::kFile, code errno).
 Expected<std::string> read(const std::filesystem::path& path);
 
-// Replaces the file's content atomically, creating parent folders.
-// Returns an empty error message on success.
-std::optional<Error> writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+enum class Durability {
+    // Data and rename are on disk when the write returns.
+    Synced,
+    // The write returns once the kernel holds the new file (a crash of the
+    // process then loses nothing); syncToDisk() later makes it survive a
+    // power loss.
+    Later,
+};
 
-// Moves a damaged file out of the way to "<name>.corrupt-<unix time>" and
-// returns the new path (nullopt when it could not be moved).
+// Replaces the file's content atomically, creating parent folders.
+// Returns nullopt on success.
+std::optional<Error> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                     Durability durability = Durability::Synced);
+
+// Syncs the file and the folder entry naming it to disk.
+std::optional<Error> syncToDisk(const std::filesystem::path& path);
+
+// Moves a damaged file out of the way to "<name>.corrupt-<unix time>", or,
+// when that name is taken, "<name>.corrupt-<unix time>-<n>" with the first
+// free n: a set-aside copy never replaces an earlier one. Returns the new
+// path (nullopt when it could not be moved).
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
 
 }  // namespace ulvo::files

@@ -1,7 +1,7 @@
 // Runs the newest of the tasks handed in on a thread of its own, for work
-// where only the latest state matters (writing a settings or list file): a
-// task handed in while another runs replaces any still waiting, so a burst of
-// changes costs one more run, and callers never wait for the disk. The
+// where only the latest state matters (syncing a settings or list file to
+// disk): a task handed in while another runs replaces any still waiting, so a
+// burst of changes costs one more run, and callers never wait for the disk. The
 // thread starts with the first task and ends with the worker; when no thread
 // can be had, the task runs on the caller's thread. Thread-safe.
 #pragma once

@@ -28,7 +28,7 @@ std::mutex& currentMutex() {
 
 Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
                    std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
-                   std::shared_ptr<HttpClient> http)
+                   std::shared_ptr<HttpClient> http, UserDefaults::Unreadable unreadableDefaults)
     : home_(std::move(home)),
       bundle_(std::move(bundle)),
       clock_(std::move(clock)),
@@ -44,7 +44,8 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
       deviceInfo_(std::make_shared<LinuxDeviceInfo>()),
       networkMonitor_(std::make_shared<LinuxNetworkMonitor>()) {
     const std::string identifier = bundle_->identifier();
-    defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
+    defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"),
+                                               unreadableDefaults);
 }
 
 Platform::~Platform() {

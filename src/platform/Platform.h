@@ -32,8 +32,11 @@ namespace ulvo {
 
 class Platform {
   public:
+    // `unreadableDefaults`: what becomes of a user-defaults file that cannot
+    // be read (tools that only look keep it).
     Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle, std::shared_ptr<Clock> clock,
-             std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<HttpClient> http);
+             std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<HttpClient> http,
+             UserDefaults::Unreadable unreadableDefaults = UserDefaults::Unreadable::MoveAside);
     ~Platform();
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;

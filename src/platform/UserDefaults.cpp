@@ -34,16 +34,27 @@ bool hasPropertyListForm(const Value& value, int depth = 0) {
 
 }  // namespace
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+UserDefaults::UserDefaults(std::filesystem::path file, Unreadable unreadable)
+    : file_(std::move(file)), writer_(file_) {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
     const auto bytes = files::read(file_);
-    if (bytes.hasValue()) {
+    std::optional<Error> failure;
+    if (!bytes.hasValue()) {
+        failure = bytes.error();
+    } else {
         const auto decoded = plist::decode(bytes.value());
         if (decoded.hasValue() && decoded.value().isDictionary()) {
             stored_ = *decoded.value().asDictionary();
             return;
         }
+        failure = decoded.hasValue()
+                      ? Error{errordomain::kPlist, 0, "the property list is not a dictionary"}
+                      : decoded.error();
+    }
+    if (unreadable == Unreadable::Keep) {
+        unreadableError_ = failure;
+        return;
     }
     const auto aside = files::moveAside(file_);
     Log::format(
@@ -92,42 +103,45 @@ void UserDefaults::registerDefaults(const Dictionary& defaults) {
 }
 
 void UserDefaults::synchronize() {
-    {
-        const std::lock_guard lock(mutex_);
-        if (!dirty_) return;
-        dirty_ = false;
-    }
-    // Outside the lock: the write takes it to copy the values.
-    writer_.post([this] { return write(); });
+    writeIfChanged();
 }
 
 bool UserDefaults::flush() {
-    synchronize();
-    return writer_.flush();
+    const bool written = writeIfChanged();
+    return writer_.flush() && written;
 }
 
-bool UserDefaults::write() {
-    // The values at the time of writing: a write that runs after a change
-    // always carries it, whichever hand-over asked for it.
+bool UserDefaults::writeIfChanged() {
+    const std::lock_guard order(writeOrder_);
     Dictionary snapshot;
     {
         const std::lock_guard lock(mutex_);
+        if (!dirty_) return true;
+        dirty_ = false;
         snapshot = stored_;
     }
-    bool ok = false;
-    const auto encoded = plist::encode(Value(snapshot), plist::Format::Xml);
+    if (write(snapshot)) return true;
+    const std::lock_guard lock(mutex_);
+    dirty_ = true;  // the next synchronize() tries again
+    return false;
+}
+
+bool UserDefaults::write(const Dictionary& values) {
+    if (unreadableError_) {
+        Log::format("UserDefaults: not replacing {}: it could not be read ({})", file_.string(),
+                    unreadableError_->message);
+        return false;
+    }
+    const auto encoded = plist::encode(Value(values), plist::Format::Xml);
     if (!encoded.hasValue()) {
         Log::format("UserDefaults: cannot encode {}: {}", file_.string(), encoded.error().message);
-    } else if (const auto error = files::writeAtomically(file_, encoded.value())) {
+        return false;
+    }
+    if (const auto error = writer_.write(encoded.value())) {
         Log::format("UserDefaults: cannot write {}: {}", file_.string(), error->message);
-    } else {
-        ok = true;
+        return false;
     }
-    if (!ok) {
-        const std::lock_guard lock(mutex_);
-        dirty_ = true;  // the next synchronize() tries again
-    }
-    return ok;
+    return true;
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {

@@ -1,10 +1,10 @@
 // The user-defaults store: small persistent settings under fixed keys.
 //
-// Backed by a property-list file (a dictionary). synchronize() hands the
-// stored values to a writer thread of the store's own, which replaces the
-// file atomically and durably, newest values last: callers, often on the
-// main thread, never wait for the disk. Reads always see the latest values.
-// A crash loses at most the hand-overs still being written, never the file.
+// Backed by a property-list file (a dictionary). synchronize() writes the
+// stored values when they changed: the file is replaced on the caller's
+// thread, so what synchronize() returned from survives a crash of the
+// process; the sync to disk follows on a writer thread (ImmediateFileWriter).
+// Reads always see the latest values.
 // Registered defaults live in memory only: they answer reads for keys that
 // hold no stored value and are never written to the file.
 // Thread-safe: every operation may be called from any thread.
@@ -17,15 +17,25 @@
 #include <string_view>
 
 #include "base/Value.h"
-#include "platform/LatestTaskWorker.h"
+#include "platform/ImmediateFileWriter.h"
 
 namespace ulvo {
 
 class UserDefaults {
   public:
-    // Reads `file` when it exists. A file that cannot be decoded is moved
-    // aside with a logged warning and the store starts empty.
-    explicit UserDefaults(std::filesystem::path file);
+    // What becomes of a file that cannot be decoded.
+    enum class Unreadable {
+        // Moved aside with a logged warning (files::moveAside); the store
+        // starts empty. What the app does.
+        MoveAside,
+        // Left where it is; the store starts empty, unreadableError() tells
+        // why, and no write replaces the file. For tools that only look.
+        Keep,
+    };
+
+    // Reads `file` when it exists.
+    explicit UserDefaults(std::filesystem::path file,
+                          Unreadable unreadable = Unreadable::MoveAside);
     // Writes pending changes and waits for the writer.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
@@ -39,12 +49,16 @@ class UserDefaults {
     void removeObjectForKey(std::string_view key);
     // Adds registration defaults (merged key by key into earlier ones).
     void registerDefaults(const Dictionary& defaults);
-    // Has the stored values written to the file when they changed, in the
-    // background; returns at once. A write that fails is logged.
+    // Writes the stored values to the file when they changed; when it
+    // returns, the file holds them (the sync to disk may still follow). A
+    // write that fails is logged and tried again by the next call.
     void synchronize();
-    // Writes pending changes and waits until the file holds them. Returns
+    // Writes pending changes and waits until the file is on disk. Returns
     // false (and logs) when the file could not be written.
     bool flush();
+    // Why the file found at construction could not be read (when it was
+    // kept where it is); nullopt when it was read or absent.
+    const std::optional<Error>& unreadableError() const { return unreadableError_; }
 
     // Convenience reads with the platform's conversions.
     std::optional<std::string> stringForKey(std::string_view key) const;
@@ -59,16 +73,21 @@ class UserDefaults {
     const std::filesystem::path& file() const { return file_; }
 
   private:
-    // Writes the values stored at the time it runs; false when it failed.
-    bool write();
+    // Writes the stored values when they changed; false when that failed.
+    bool writeIfChanged();
+    // Writes the values; false when it failed.
+    bool write(const Dictionary& values);
 
     const std::filesystem::path file_;
+    std::optional<Error> unreadableError_;
     mutable std::mutex mutex_;
     Dictionary stored_;
     Dictionary registered_;
-    bool dirty_ = false;  // changed since the last hand-over
-    // Last, so that it finishes its writes before the values go.
-    LatestTaskWorker writer_;
+    bool dirty_ = false;  // changed since the last write
+    // Held from taking the values to the end of their write, so that writes
+    // reach the file in the order of the changes they carry.
+    std::mutex writeOrder_;
+    ImmediateFileWriter writer_;
 };
 
 }  // namespace ulvo

@@ -40,25 +40,24 @@ std::shared_ptr<WZFavoriteViewController> WZFavoriteViewController::sharedWZFavo
 }
 
 std::filesystem::path WZFavoriteViewController::favoritesPath() const {
-    return platform_.home().documents() / "favorites.plist";
+    return favoritesPath(platform_.home());
+}
+
+std::filesystem::path WZFavoriteViewController::favoritesPath(const AppHome& home) {
+    return home.documents() / "favorites.plist";
 }
 
 void WZFavoriteViewController::loadFavorites() {
-    writer_.flush();
-    favorites_.clear();
     const auto path = favoritesPath();
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        const auto bytes = files::read(path);
-        auto records = bytes.hasValue() ? parseFavorites(bytes.value()) : std::nullopt;
-        if (records) {
-            favorites_ = std::move(*records);
-        } else {
-            // Kept for the user to recover by hand; the list starts empty.
-            const auto aside = files::moveAside(path);
-            Log::format("favorites: warning: {} is not a property-list array; moved to {}",
-                        path.string(), aside ? aside->string() : std::string("(could not move)"));
-        }
+    auto records = readFavorites(path);
+    if (records.hasValue()) {
+        favorites_ = std::move(records).value();
+    } else {
+        favorites_.clear();
+        // Kept for the user to recover by hand; the list starts empty.
+        const auto aside = files::moveAside(path);
+        Log::format("favorites: warning: {}; moved to {}", records.error().message,
+                    aside ? aside->string() : std::string("(could not move)"));
     }
     makeHash();
 }
@@ -67,6 +66,19 @@ std::optional<Array> WZFavoriteViewController::parseFavorites(std::string_view b
     const auto decoded = plist::decode(bytes);
     if (!decoded.hasValue() || !decoded.value().isArray()) return std::nullopt;
     return *decoded.value().asArray();
+}
+
+Expected<Array> WZFavoriteViewController::readFavorites(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return Array{};
+    const auto bytes = files::read(path);
+    if (!bytes.hasValue()) return bytes.error();
+    auto records = parseFavorites(bytes.value());
+    if (!records) {
+        return Error{errordomain::kPlist, 0,
+                     path.string() + " is not a readable property-list array"};
+    }
+    return std::move(*records);
 }
 
 void WZFavoriteViewController::saveFavorites() {

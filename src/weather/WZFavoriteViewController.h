@@ -4,8 +4,8 @@
 // instance is both: the one list in memory, behind the favourite star of the
 // weather pages and on the list screen alike, so they never disagree.
 //
-// Every change is handed at once to a writer that saves it off the main
-// thread; flush() waits until the file has it.
+// Every change is in the file when the call that made it returns (the sync
+// to disk follows on a writer thread); flush() waits until it is on disk.
 //
 // A record without "url" (possible in a hand-edited file) is kept in the
 // list and shown, but never indexed or matched: the URL identifies a record.
@@ -48,11 +48,12 @@ class WZFavoriteViewController : public WZViewController,
 
     // Store.
     std::filesystem::path favoritesPath() const;
-    // Reads the file (after the changes still being written).
+    static std::filesystem::path favoritesPath(const AppHome& home);
+    // Reads the file. One that cannot be read is moved aside
+    // (files::moveAside, logged) and the list starts empty.
     void loadFavorites();
-    // Hands the list to the writer, which replaces the file atomically; a
-    // failed write logs "failed to save favorites ..." and the list in
-    // memory keeps the change.
+    // Replaces the file atomically with the list; a failed write logs
+    // "failed to save favorites ..." and the list in memory keeps the change.
     void saveFavorites();
     // Waits until every change is in the file; false when the last write
     // failed.
@@ -71,6 +72,10 @@ class WZFavoriteViewController : public WZViewController,
     // The records of a favourites file's bytes; nullopt when the bytes are
     // not a property-list array.
     static std::optional<Array> parseFavorites(std::string_view bytes);
+    // The records of the file at `path`: none when there is no file, an
+    // error (naming the path) when it cannot be read or parsed. The file is
+    // left as it is.
+    static Expected<Array> readFavorites(const std::filesystem::path& path);
 
     // A record for a page: the title is taken from the page's subheader text
     // (after the first "-", trimmed; the whole text without one; "WZ

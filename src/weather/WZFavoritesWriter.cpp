@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "base/Plist.h"
-#include "platform/Files.h"
+#include "base/XmlText.h"
 #include "platform/Log.h"
 
 namespace ulvo {
@@ -16,35 +16,8 @@ constexpr std::string_view kXmlHead =
     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n";
 
-// Texts the direct form writes as the property-list encoder would: no
-// control characters but tab and line feed.
-bool isPlainText(std::string_view text) {
-    for (const unsigned char c : text) {
-        if (c < 0x20 && c != '\t' && c != '\n') return false;
-    }
-    return true;
-}
-
-void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
 // The same bytes as the property-list encoder, without its node tree: an
-// array of dictionaries whose values are all plain texts.
+// array of dictionaries whose values are all texts.
 std::optional<std::string> encodeDirectly(const Array& favorites) {
     std::string out(kXmlHead);
     if (favorites.empty()) return out + "<array/>\n</plist>\n";
@@ -60,28 +33,18 @@ std::optional<std::string> encodeDirectly(const Array& favorites) {
         out += "\t<dict>\n";
         for (const auto& [key, value] : *fields) {
             const std::string* text = value.asString();
-            if (!text || !isPlainText(key) || !isPlainText(*text)) return std::nullopt;
+            // A key to repair could meet another one: the encoder settles that.
+            if (!text || !xmltext::holdsOnlyXmlCharacters(key)) return std::nullopt;
             out += "\t\t<key>";
-            appendEscaped(out, key);
+            xmltext::appendEscaped(out, key);
             out += "</key>\n\t\t<string>";
-            appendEscaped(out, *text);
+            xmltext::appendEscaped(out, *text);
             out += "</string>\n";
         }
         out += "\t</dict>\n";
     }
     out += "</array>\n</plist>\n";
     return out;
-}
-
-bool write(const std::filesystem::path& path, const Array& favorites) {
-    try {
-        const auto encoded = WZFavoritesWriter::encode(favorites);
-        if (encoded && !files::writeAtomically(path, *encoded)) return true;
-        Log::format("failed to save favorites {}", Value(favorites).description());
-    } catch (const std::exception& error) {
-        Log::format("failed to save favorites: {}", error.what());
-    }
-    return false;
 }
 
 }  // namespace
@@ -93,19 +56,21 @@ std::optional<std::string> WZFavoritesWriter::encode(const Array& favorites) {
     return std::move(encoded.value());
 }
 
-WZFavoritesWriter::WZFavoritesWriter(std::filesystem::path path) : path_(std::move(path)) {}
+WZFavoritesWriter::WZFavoritesWriter(std::filesystem::path path) : file_(std::move(path)) {}
 
-WZFavoritesWriter::~WZFavoritesWriter() {
-    flush();
-}
-
-void WZFavoritesWriter::save(Array favorites) {
-    worker_.post(
-        [path = path_, favorites = std::move(favorites)] { return write(path, favorites); });
+bool WZFavoritesWriter::save(const Array& favorites) {
+    try {
+        const auto encoded = encode(favorites);
+        if (encoded && !file_.write(*encoded)) return true;
+        Log::format("failed to save favorites {}", Value(favorites).description());
+    } catch (const std::exception& error) {
+        Log::format("failed to save favorites: {}", error.what());
+    }
+    return false;
 }
 
 bool WZFavoritesWriter::flush() {
-    return worker_.flush();
+    return file_.flush();
 }
 
 }  // namespace ulvo

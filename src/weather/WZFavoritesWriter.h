@@ -1,7 +1,7 @@
-// Writes the favourites file off the main thread, so that a change never
-// waits for the disk: the newest list handed in is written (an atomic
-// replace, synced) by a worker thread; lists handed in while a write runs
-// fold into one next write, so only the latest reaches the file.
+// Writes the favourites file. save() returns once the file holds the list
+// (replaced atomically on the caller's thread), so a change the star shows
+// survives a crash of the process right after; the sync to disk follows on
+// a writer thread (ImmediateFileWriter).
 #pragma once
 
 #include <filesystem>
@@ -9,32 +9,28 @@
 #include <string>
 
 #include "base/Value.h"
-#include "platform/LatestTaskWorker.h"
+#include "platform/ImmediateFileWriter.h"
 
 namespace ulvo {
 
 class WZFavoritesWriter {
   public:
     explicit WZFavoritesWriter(std::filesystem::path path);
-    // Waits for the last write.
-    ~WZFavoritesWriter();
-    WZFavoritesWriter(const WZFavoritesWriter&) = delete;
-    WZFavoritesWriter& operator=(const WZFavoritesWriter&) = delete;
 
     // The file's bytes for a list: property-list XML, written directly for
     // the usual records (dictionaries of texts), else by the property-list
-    // encoder; nullopt when the list cannot be encoded.
+    // encoder; nullopt when the list cannot be encoded. Texts are written
+    // as the property-list encoder writes them (base/XmlText.h).
     static std::optional<std::string> encode(const Array& favorites);
 
-    // Called from the owner's thread only (the main thread).
-    void save(Array favorites);
-    // Waits until every list handed in is on disk. False when the newest
-    // write failed (it logged "failed to save favorites ..." with the list).
+    // Writes the list; false when that failed (it logged "failed to save
+    // favorites ..." with the list).
+    bool save(const Array& favorites);
+    // Waits until the file is on disk. False when the newest write failed.
     bool flush();
 
   private:
-    const std::filesystem::path path_;
-    LatestTaskWorker worker_;
+    ImmediateFileWriter file_;
 };
 
 }  // namespace ulvo

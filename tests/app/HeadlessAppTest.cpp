@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "base/Json.h"
 #include "base/Plist.h"
+#include "platform/Files.h"
+#include "support/BinaryPlist.h"
 #include "support/Process.h"
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
@@ -180,6 +184,89 @@ TEST_F(HeadlessAppTest, LifecycleAndAWebPageHandedOverWhileTheNewsListIsInFront)
         EXPECT_NE(at, events.end()) << name;
     }
     EXPECT_EQ(answers[7]["quit"], Value(true));
+}
+
+Value plistFile(const std::filesystem::path& path) {
+    const auto bytes = files::read(path);
+    if (!bytes.hasValue()) return {};
+    auto decoded = plist::decode(bytes.value());
+    return decoded.hasValue() ? std::move(decoded).value() : Value();
+}
+
+// A change the answer shows is in its file when the answer comes: killed at
+// once after it, the app loses nothing.
+TEST_F(HeadlessAppTest, WhatAnAnswerShowsSurvivesAKillRightAfterIt) {
+    struct Case {
+        const char* name;
+        std::string commands;
+        const char* answered;  // the answer to wait for
+        // Whether the home holds what the answer showed.
+        std::function<bool(const std::filesystem::path& home, const Value& answer)> kept;
+    };
+    const auto defaultsOf = [](const std::filesystem::path& home) {
+        return plistFile(home / "Library/Preferences/no.ulvo.weather.plist");
+    };
+    const Case cases[] = {
+        {"the star", "load Værvarsel - Oslo\ntap star\n", R"("command":"tap")",
+         [](const std::filesystem::path& home, const Value& answer) {
+             return answer["favorites"].asArray() && !answer["favorites"].asArray()->empty() &&
+                    plistFile(home / "Documents/favorites.plist") == answer["favorites"];
+         }},
+        {"the location status", "location status 4\n", R"("command":"location")",
+         [&](const std::filesystem::path& home, const Value&) {
+             return defaultsOf(home)["LetestAuthorisationStatus"] == Value(4);
+         }},
+        {"the news list's update time", "select 2\n", R"("command":"select")",
+         [&](const std::filesystem::path& home, const Value& answer) {
+             return answer["front"]["class"] == Value("ArticlesListeTableViewController") &&
+                    defaultsOf(home)["LastUpdated"].isDate();
+         }},
+    };
+    for (const Case& c : cases) {
+        int lost = 0;
+        for (int run = 0; run < 20; ++run) {
+            const auto runHome = home.path() / (std::string("kill-") + std::to_string(run) + "-" +
+                                                std::to_string(&c - cases));
+            test::ChildProcess ulvo(
+                test::builtProgram("src/app/ulvo"),
+                {"--headless", "--home", runHome.string(), "--info-plist", infoPlist.string()},
+                test::ChildProcess::Read::Stdout, test::ChildProcess::Input::Pipe);
+            ulvo.send(c.commands);
+            const auto line = ulvo.waitForLine(c.answered, std::chrono::seconds(20));
+            ulvo.stop(SIGKILL);
+            ASSERT_TRUE(line) << c.name << ": no answer";
+            const auto answer = json::decode(*line);
+            ASSERT_TRUE(answer.hasValue() && answer.value()["ok"] == Value(true)) << *line;
+            if (!c.kept(runHome, answer.value())) ++lost;
+        }
+        EXPECT_EQ(lost, 0) << c.name << ": lost in " << lost << " of 20 runs";
+    }
+}
+
+// Property lists the reader must not recurse into: refused, moved aside,
+// and the app runs with an empty list and fresh settings.
+TEST_F(HeadlessAppTest, DeepBinaryFilesAreMovedAsideAtLaunch) {
+    const auto favorites = home.path() / "Documents/favorites.plist";
+    const auto settings = home.path() / "Library/Preferences/no.ulvo.weather.plist";
+    for (const auto& file : {favorites, settings}) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << test::binaryPlistChain(100'000);
+    }
+    const auto answers = run("state\nquit\n");
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[1]["favorites"], Value::list({}));
+    for (const auto& file : {favorites, settings}) {
+        bool aside = false;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            aside |= entry.path().filename().string().rfind(file.filename().string() + ".corrupt-",
+                                                            0) == 0;
+        }
+        EXPECT_TRUE(aside) << file;
+        // Settings written since are a fresh, readable file.
+        if (std::filesystem::exists(file)) {
+            EXPECT_TRUE(plist::decode(files::read(file).value()).hasValue()) << file;
+        }
+    }
 }
 
 }  // namespace

@@ -111,13 +111,34 @@ TEST(CacheBreaker, WeekBasedYearAndQueryAppending) {
     const std::string breaker = CacheBreaker::dailyCacheBreaker(platform.clock());
     EXPECT_EQ(breaker.substr(0, 4), "3112");
     EXPECT_EQ(breaker.size(), 8u);
-    EXPECT_EQ(CacheBreaker::URLByAppendingQueryString("http://h/p?a=1", "b=2"),
-              "http://h/p?a=1&b=2");
-    EXPECT_EQ(CacheBreaker::URLByAppendingQueryString("http://h/p", "b=2"), "http://h/p?b=2");
-    EXPECT_EQ(CacheBreaker::URLByAppendingQueryString("http://h/p?", "b=2"), "http://h/p?b=2");
     EXPECT_EQ(CacheBreaker::dailyCacheBreakingURL("http://h/p", platform.clock()),
               "http://h/p?" + breaker);
-    EXPECT_FALSE(CacheBreaker::URLByAppendingQueryString("http://bad host/", "b=2"));
+}
+
+// Absent only for a receiver that is not a URL; what a query cannot hold as
+// it is gets percent-encoded, "#" included.
+TEST(CacheBreaker, AppendingAQueryEscapesWhatAQueryCannotHold) {
+    struct Case {
+        const char* url;
+        const char* query;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"http://h/p?a=1", "b=2", "http://h/p?a=1&b=2"},
+        {"http://h/p", "b=2", "http://h/p?b=2"},
+        {"http://h/p?", "b=2", "http://h/p?b=2"},
+        {"http://x.test/p?a=1", "by=Oslo sentrum", "http://x.test/p?a=1&by=Oslo%20sentrum"},
+        {"http://x.test/p", "sted=Tromsø", "http://x.test/p?sted=Troms%C3%B8"},
+        {"http://x.test/p#top", "q=a#b", "http://x.test/p?q=a%23b#top"},
+        {"http://x.test/p", "q=50%&r=%41%2f", "http://x.test/p?q=50%25&r=%41%2f"},
+        {"http://x.test/p", "l=[1]|\"x\"<>", "http://x.test/p?l=%5B1%5D%7C%22x%22%3C%3E"},
+        {"http://x.test/p", "path=/a/b?c:d@e", "http://x.test/p?path=/a/b?c:d@e"},
+        {"http://bad host/", "b=2", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CacheBreaker::URLByAppendingQueryString(c.url, c.query), c.expected)
+            << c.url << " + " << c.query;
+    }
 }
 
 }  // namespace

@@ -63,6 +63,25 @@ TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
     EXPECT_TRUE(defaults.flush());
 }
 
+// For tools that only look: an unreadable file stays as it is, and no write
+// replaces it.
+TEST_F(UserDefaultsTest, AKeptUnreadableFileIsNeitherMovedNorReplaced) {
+    ASSERT_FALSE(files::writeAtomically(file, "<plist><dict><key>torn"));
+    UserDefaults defaults(file, UserDefaults::Unreadable::Keep);
+    ASSERT_TRUE(defaults.unreadableError());
+    EXPECT_TRUE(defaults.storedValues().empty());
+    defaults.setObject(Value(1), "change");
+    LogCapture log;
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_TRUE(log.contains("not replacing"));
+    EXPECT_EQ(files::read(file).value(), "<plist><dict><key>torn");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_FALSE(UserDefaults(file.parent_path() / "absent.plist", UserDefaults::Unreadable::Keep)
+                     .unreadableError());
+}
+
 TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndTriedAgain) {
     UserDefaults defaults(file);
     // A file where the folder should be: nothing can be written.

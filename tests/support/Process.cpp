@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
@@ -84,24 +85,43 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           Read read) {
+                           Read read, Input input) {
     int out[2];
-    if (pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    int in[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) || (input == Input::Pipe && pipe2(in, O_CLOEXEC))) {
+        throw std::runtime_error("pipe failed");
+    }
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         dup2(out[1], 1);
         if (read == Read::StdoutAndStderr) dup2(out[1], 2);
+        if (input == Input::Pipe) dup2(in[0], 0);
         execProgram(program, arguments);
     }
     close(out[1]);
     out_ = out[0];
     fcntl(out_, F_SETFL, O_NONBLOCK);
+    if (input == Input::Pipe) {
+        close(in[0]);
+        in_ = in[1];
+    }
 }
 
 ChildProcess::~ChildProcess() {
     if (!exitCode_) stop(SIGTERM);
     if (out_ >= 0) close(out_);
+    if (in_ >= 0) close(in_);
+}
+
+void ChildProcess::send(const std::string& text) {
+    std::size_t written = 0;
+    while (in_ >= 0 && written < text.size()) {
+        const ssize_t n = write(in_, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot write to the child's stdin");
+        written += static_cast<std::size_t>(n);
+    }
 }
 
 void ChildProcess::readOutput(int timeoutMs) {

@@ -21,13 +21,15 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
                          const std::string& input = {});
 
 // A program of this build running beside the test: its stdout is read line
-// by line, its stderr goes to the test's (or is read with stdout). Ended
-// (SIGTERM) when destroyed.
+// by line, its stderr goes to the test's (or is read with stdout); its stdin
+// is the test's, or a pipe the test writes with send(). Ended (SIGTERM) when
+// destroyed.
 class ChildProcess {
   public:
     enum class Read { Stdout, StdoutAndStderr };
+    enum class Input { Inherited, Pipe };
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 Read read = Read::Stdout);
+                 Read read = Read::Stdout, Input input = Input::Inherited);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -39,6 +41,8 @@ class ChildProcess {
                                            std::chrono::milliseconds timeout);
     // Everything it printed so far.
     const std::string& output();
+    // Writes `text` to its stdin (with Input::Pipe).
+    void send(const std::string& text);
     // Waits up to `timeout` for the program to end (then kills it); its exit
     // code, or 128 + the signal that ended it.
     int wait(std::chrono::milliseconds timeout);
@@ -51,6 +55,7 @@ class ChildProcess {
 
     pid_t pid_ = -1;
     int out_ = -1;
+    int in_ = -1;
     std::string output_;
     std::optional<int> exitCode_;
 };

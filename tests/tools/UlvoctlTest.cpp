@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
 #include "base/Json.h"
+#include "platform/Files.h"
 #include "platform/HttpClient.h"
 #include "platform/linux/CurlHttpClient.h"
+#include "support/BinaryPlist.h"
 #include "support/Process.h"
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
@@ -199,6 +202,113 @@ TEST_F(UlvoctlTest, FavoritesStoreOperations) {
     EXPECT_EQ(run({"favorites", "remove", "http://site/oslo"}).exitCode, 0);
     EXPECT_EQ(run({"favorites", "remove", "http://site/oslo"}).exitCode, 1);
     EXPECT_EQ(json::decode(run({"favorites", "list"}).out).value().size(), 1u);
+}
+
+// What Python's plistlib reads from a property-list file, as JSON.
+Value readWithPlistlib(const std::filesystem::path& file) {
+    const auto read = test::runProcess(
+        "/usr/bin/python3",
+        {"-c",
+         "import json, plistlib, sys; print(json.dumps(plistlib.load(open(sys.argv[1], 'rb'))))",
+         file.string()});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    const auto decoded = json::decode(read.out);
+    return decoded.hasValue() ? decoded.value() : Value();
+}
+
+std::filesystem::path defaultsFile(const std::filesystem::path& home) {
+    for (const auto& entry : std::filesystem::directory_iterator(home / "Library/Preferences")) {
+        if (entry.path().extension() == ".plist") return entry.path();
+    }
+    return {};
+}
+
+// Texts no XML document holds as they are; each file the tool writes must
+// still load in plistlib, with the one documented repair (U+FFFD) and
+// carriage returns kept.
+TEST_F(UlvoctlTest, HostileTextsMakeFilesPlistlibReadsWithTheSameText) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string title;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"start\x01of heading", "start" + r + "of heading"},
+        {"not a character \xEF\xBF\xBE", "not a character " + r},
+        {"Troms\xF8 in Latin-1", "Troms" + r + " in Latin-1"},
+        {"cut \xE2\x82", "cut " + r},
+        {"two\r\nlines\r", "two\r\nlines\r"},
+        {"<b>&amp;</b> \"Tromsø\" \xF0\x9F\x8C\xA7", "<b>&amp;</b> \"Tromsø\" \xF0\x9F\x8C\xA7"},
+    };
+    Array expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string url = "http://site/" + std::to_string(i);
+        const auto added = run({"favorites", "add", cases[i].title, url});
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+        expected.insert(expected.begin(),
+                        Value::dict({{"title", cases[i].expected}, {"url", url}}));
+    }
+    EXPECT_EQ(readWithPlistlib(home.path() / "Documents/favorites.plist"), Value(expected));
+    const auto listed = run({"favorites", "list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto ours = json::decode(listed.out);
+    ASSERT_TRUE(ours.hasValue()) << "not JSON: " << listed.out;
+    EXPECT_EQ(ours.value(), Value(expected));
+
+    // The user defaults, through JSON escapes (JSON text itself is UTF-8).
+    ASSERT_EQ(
+        run({"defaults", "set", "texts", R"(["a\u0001b", "\ufffe", "cr\r", "\u0000"])"}).exitCode,
+        0);
+    const Value texts = Value::list({"a" + r + "b", r, "cr\r", r});
+    EXPECT_EQ(readWithPlistlib(defaultsFile(home.path()))["texts"], texts);
+    EXPECT_EQ(json::decode(run({"defaults", "get", "texts"}).out).value(), texts);
+}
+
+// A file the tool cannot read is reported and left as it is; the app's own
+// load (here through a change) still moves it aside and starts empty.
+TEST_F(UlvoctlTest, ListingNeverChangesTheHome) {
+    const auto favorites = home.path() / "Documents/favorites.plist";
+    const auto preferences = home.path() / "Library/Preferences";
+    std::filesystem::create_directories(favorites.parent_path());
+    std::filesystem::create_directories(preferences);
+    const std::string deep = test::binaryPlistChain(100'000);
+    std::ofstream(favorites, std::ios::binary) << deep;
+    std::ofstream(preferences / "no.ulvo.weather.plist") << "<plist><dict><key>torn";
+    const auto folderContents = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = folderContents();
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"favorites", "list"},
+                                                    {"defaults", "list"},
+                                                    {"defaults", "get", "LastUpdated"}}) {
+        const auto listed = run(command);
+        EXPECT_EQ(listed.exitCode, 1) << command[0] << " " << command[1];
+        const auto& file =
+            command[0] == "favorites" ? favorites : preferences / "no.ulvo.weather.plist";
+        EXPECT_NE(listed.err.find(file.string()), std::string::npos) << listed.err;
+    }
+    EXPECT_EQ(folderContents(), before);
+    EXPECT_EQ(files::read(favorites).value(), deep);
+
+    // Two unreadable files met within the same second: both kept aside.
+    ASSERT_EQ(run({"favorites", "add", "Oslo", "http://site/oslo"}).exitCode, 0);
+    ASSERT_EQ(run({"favorites", "list"}).exitCode, 0);
+    std::ofstream(favorites) << "second unreadable file";
+    ASSERT_EQ(run({"favorites", "add", "Bergen", "http://site/bergen"}).exitCode, 0);
+    EXPECT_EQ(json::decode(run({"favorites", "list"}).out).value(),
+              Value::list({Value::dict({{"title", "Bergen"}, {"url", "http://site/bergen"}})}));
+    std::vector<std::string> asideContents;
+    for (const auto& entry : std::filesystem::directory_iterator(favorites.parent_path())) {
+        if (entry.path().filename().string().rfind("favorites.plist.corrupt-", 0) == 0) {
+            asideContents.push_back(files::read(entry.path()).value());
+        }
+    }
+    std::sort(asideContents.begin(), asideContents.end());
+    EXPECT_EQ(asideContents, (std::vector<std::string>{deep, "second unreadable file"}));
 }
 
 }  // namespace

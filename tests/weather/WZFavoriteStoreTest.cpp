@@ -112,6 +112,8 @@ TEST_F(FavoriteStoreTest, FileBytesAreThePropertyListEncodersForEveryList) {
         Value::list({Value("a bare text"), record("t", "u")}),
         Value::list({record("bell \x07 and return \r", "u")}),
         Value::list({record("not UTF-8 \xff\xfe", "u")}),
+        // Keys that repair to the same text.
+        Value::list({Value::dict({{"a\x01", "x"}, {"a\x02", "y"}, {"url", "u"}})}),
     };
     for (const Value& list : lists) {
         SCOPED_TRACE(list.description());

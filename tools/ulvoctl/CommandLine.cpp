@@ -65,7 +65,7 @@ const std::string& Arguments::require(std::size_t index, const std::string& what
     return positional_[index];
 }
 
-ToolPlatform::ToolPlatform(const Arguments& arguments) {
+ToolPlatform::ToolPlatform(const Arguments& arguments, Access access) {
     const auto infoPath = BundleInfo::locate(arguments.option("--info-plist").value_or(""));
     auto info = BundleInfo::load(infoPath);
     if (!info.hasValue()) throw CommandError("cannot read " + info.error().message);
@@ -75,7 +75,9 @@ ToolPlatform::ToolPlatform(const Arguments& arguments) {
     http_ = std::make_shared<CurlHttpClient>();
     platform_ = std::make_shared<Platform>(
         home, std::make_shared<const BundleInfo>(std::move(info).value()), clock,
-        std::make_shared<HeadlessMainQueue>(clock), http_);
+        std::make_shared<HeadlessMainQueue>(clock), http_,
+        access == Access::ReadOnly ? UserDefaults::Unreadable::Keep
+                                   : UserDefaults::Unreadable::MoveAside);
     scope_ = std::make_unique<ScopedPlatform>(platform_);
 }
 

@@ -54,7 +54,13 @@ class Arguments {
 // headless main queue. Installed as the current platform.
 class ToolPlatform {
   public:
-    explicit ToolPlatform(const Arguments& arguments);
+    enum class Access {
+        ReadWrite,
+        // A command that only looks: files it cannot read stay where they
+        // are (the app moves them aside).
+        ReadOnly,
+    };
+    explicit ToolPlatform(const Arguments& arguments, Access access = Access::ReadWrite);
     ~ToolPlatform();
     Platform& platform() { return *platform_; }
     // Waits until every HTTP request in flight has completed.

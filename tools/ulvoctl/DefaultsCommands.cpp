@@ -11,8 +11,15 @@ int runDefaults(const std::vector<std::string>& words) {
     const Arguments arguments(words, kCommonValued);
     arguments.allowOnly({});
     const std::string& verb = arguments.require(0, "a defaults command (list, get, set, remove)");
-    ToolPlatform tool(arguments);
+    const bool looking = verb == "list" || verb == "get";
+    // A command that only looks leaves an unreadable file for the app.
+    ToolPlatform tool(arguments,
+                      looking ? ToolPlatform::Access::ReadOnly : ToolPlatform::Access::ReadWrite);
     UserDefaults& defaults = tool.platform().defaults();
+    if (looking && defaults.unreadableError()) {
+        throw CommandError(defaults.file().string() + " cannot be read (" +
+                           defaults.unreadableError()->message + "); left as it is");
+    }
     if (verb == "list") {
         std::printf("%s\n", json::encode(Value(defaults.storedValues()), {.pretty = true}).c_str());
         return kSuccess;

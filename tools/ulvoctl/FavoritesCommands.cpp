@@ -33,12 +33,17 @@ int runFavorites(const std::vector<std::string>& words) {
     const Arguments arguments(words, kCommonValued);
     arguments.allowOnly({});
     const std::string& verb = arguments.require(0, "a favorites command (list, add, remove, move)");
-    ToolPlatform tool(arguments);
-    const auto store = WZFavoriteViewController::sharedWZFavoriteManager(tool.platform());
     if (verb == "list") {
-        std::printf("%s\n", json::encode(Value(store->favorites()), {.pretty = true}).c_str());
+        // Only looks: an unreadable file is reported and left for the app.
+        ToolPlatform tool(arguments, ToolPlatform::Access::ReadOnly);
+        const auto records = WZFavoriteViewController::readFavorites(
+            WZFavoriteViewController::favoritesPath(tool.platform().home()));
+        if (!records.hasValue()) throw CommandError(records.error().message + "; left as it is");
+        std::printf("%s\n", json::encode(Value(records.value()), {.pretty = true}).c_str());
         return kSuccess;
     }
+    ToolPlatform tool(arguments);
+    const auto store = WZFavoriteViewController::sharedWZFavoriteManager(tool.platform());
     if (verb == "add") {
         const Value record = Value::dict(
             {{"title", arguments.require(1, "TITLE")}, {"url", arguments.require(2, "URL")}});

@@ -26,14 +26,18 @@ const std::vector<CommandGroup>& commandGroups() {
          "ulvoctl defaults list\n"
          "ulvoctl defaults get KEY\n"
          "ulvoctl defaults set KEY JSON\n"
-         "ulvoctl defaults remove KEY",
+         "ulvoctl defaults remove KEY\n"
+         "  list and get only look: a settings file they cannot read is reported (exit 1)\n"
+         "  and left as it is; set and remove move it aside and start empty, as the app does.",
          &runDefaults},
         {"favorites", "list and change the favourites file of the app home",
          "ulvoctl favorites list\n"
          "ulvoctl favorites add TITLE URL\n"
          "ulvoctl favorites remove URL\n"
          "ulvoctl favorites move FROM TO\n"
-         "  list prints the records in file order (newest first); positions count from 0.",
+         "  list prints the records in file order (newest first); positions count from 0.\n"
+         "  list only looks: a file it cannot read is reported (exit 1) and left as it is;\n"
+         "  the other commands move it aside and start empty, as the app does.",
          &runFavorites},
         {"feed", "read a news feed (a file or a URL) and print its items",
          "ulvoctl feed FILE|URL\n"
