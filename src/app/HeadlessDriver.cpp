@@ -102,22 +102,23 @@ Value HeadlessDriver::launch() {
     return state();
 }
 
-void HeadlessDriver::settle(double timeoutSeconds) {
+void HeadlessDriver::settle(std::optional<double> timeout) {
+    const double timeoutSeconds = timeout.value_or(settleTimeout_);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
     while (true) {
         mainQueue_.runUntilIdle();
-        if (http_.inFlight() == 0 && mainQueue_.runUntilIdle() == 0) return;
+        if (platform_.pendingWork().count() == 0 && mainQueue_.runUntilIdle() == 0) return;
         if (std::chrono::steady_clock::now() > deadline) {
             std::string waiting;
             for (const auto& entry : http_.entries()) {
                 if (entry.status == 0 && !entry.failed) waiting += " " + entry.url;
             }
-            Log::format("headless: still busy after {} s ({} requests in flight:{})",
-                        timeoutSeconds, http_.inFlight(), waiting);
+            Log::format("headless: still busy after {} s ({} pending; requests in flight:{})",
+                        timeoutSeconds, platform_.pendingWork().count(), waiting);
             return;
         }
-        mainQueue_.runUntil([this] { return http_.inFlight() == 0; }, 0.05);
+        mainQueue_.runUntil([this] { return platform_.pendingWork().count() == 0; }, 0.05);
     }
 }
 
@@ -165,7 +166,7 @@ Value HeadlessDriver::run(const std::vector<std::string>& words) {
         return Value::dict({{"requests", Value(std::move(requests))}});
     }
     if (verb == "wait") {
-        settle(words.size() > 1 ? number(words, 1, "seconds") : 10);
+        settle(words.size() > 1 ? std::optional(number(words, 1, "seconds")) : std::nullopt);
         return {};
     }
     if (verb == "advance") {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,18 @@ class HeadlessDriver {
     // Runs one command line; returns its answer.
     Value execute(const std::string& line);
     bool hasQuit() const { return quit_; }
+    // The longest a command waits for the app to settle (default 10 s).
+    void setSettleTimeout(double seconds) { settleTimeout_ = seconds; }
 
     // What the screen shows now.
     Value state() const;
 
   private:
     Value run(const std::vector<std::string>& words);
-    // Runs the main queue until nothing is left to do now and no request of
-    // the app's own is in flight (at most `timeoutSeconds` of real time).
-    void settle(double timeoutSeconds = 10);
+    // Runs the main queue until nothing is left to do now and the app has
+    // no pending work (at most `timeout` of real time, the settle time-out
+    // by default).
+    void settle(std::optional<double> timeout = std::nullopt);
     // The web view on top: the presented browser's, else the front page's.
     std::shared_ptr<WebView> frontWebView() const;
     std::shared_ptr<ViewController> frontPage() const;
@@ -49,6 +53,7 @@ class HeadlessDriver {
     std::shared_ptr<std::vector<Value>> events_;
     std::size_t alertsSeen_ = 0;
     bool quit_ = false;
+    double settleTimeout_ = 10;
 };
 
 }  // namespace ulvo

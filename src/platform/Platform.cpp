@@ -45,10 +45,16 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
       networkMonitor_(std::make_shared<LinuxNetworkMonitor>()) {
     const std::string identifier = bundle_->string(BundleInfo::kIdentifier, "no.ulvo.weather");
     defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"));
+    requestsInFlight_ = pendingWork_.add([http = http_.get()] { return http->requestsInFlight(); });
 }
 
 Platform::~Platform() {
-    // Shared instances go first: they may still use the services.
+    shutDown();
+}
+
+void Platform::shutDown() {
+    http_->stop();
+    // Shared instances go next: they may still use the other services.
     releaseSharedInstances();
 }
 

@@ -85,23 +85,41 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            Read read) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        dup2(in[0], 0);
         dup2(out[1], 1);
         if (read == Read::StdoutAndStderr) dup2(out[1], 2);
         execProgram(program, arguments);
     }
+    close(in[0]);
     close(out[1]);
+    in_ = in[1];
     out_ = out[0];
     fcntl(out_, F_SETFL, O_NONBLOCK);
 }
 
 ChildProcess::~ChildProcess() {
+    closeInput();
     if (!exitCode_) stop(SIGTERM);
     if (out_ >= 0) close(out_);
+}
+
+void ChildProcess::writeInput(const std::string& text) {
+    std::size_t written = 0;
+    while (in_ >= 0 && written < text.size()) {
+        const ssize_t n = write(in_, text.data() + written, text.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void ChildProcess::closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
 }
 
 void ChildProcess::readOutput(int timeoutMs) {
@@ -119,14 +137,16 @@ void ChildProcess::readOutput(int timeoutMs) {
 }
 
 std::optional<std::string> ChildProcess::waitForLine(const std::string& text,
-                                                     std::chrono::milliseconds timeout) {
+                                                     std::chrono::milliseconds timeout,
+                                                     std::size_t occurrence) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         std::size_t lineStart = 0;
+        std::size_t seen = 0;
         for (std::size_t end; (end = output_.find('\n', lineStart)) != std::string::npos;
              lineStart = end + 1) {
             const std::string line = output_.substr(lineStart, end - lineStart);
-            if (line.find(text) != std::string::npos) return line;
+            if (line.find(text) != std::string::npos && ++seen == occurrence) return line;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

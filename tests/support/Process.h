@@ -20,9 +20,9 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input = {});
 
-// A program of this build running beside the test: its stdout is read line
-// by line, its stderr goes to the test's (or is read with stdout). Ended
-// (SIGTERM) when destroyed.
+// A program of this build running beside the test: its stdin is a pipe the
+// test writes, its stdout is read line by line, its stderr goes to the
+// test's (or is read with stdout). Ended (SIGTERM) when destroyed.
 class ChildProcess {
   public:
     enum class Read { Stdout, StdoutAndStderr };
@@ -32,11 +32,15 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The first line of output, from the start, that contains `text`; waits
-    // for it up to `timeout`. Nothing when it did not come or the program
-    // ended first.
+    // The first line of output, from the start, that contains `text` (the
+    // `occurrence`-th such line); waits for it up to `timeout`. Nothing when
+    // it did not come or the program ended first.
     std::optional<std::string> waitForLine(const std::string& text,
-                                           std::chrono::milliseconds timeout);
+                                           std::chrono::milliseconds timeout,
+                                           std::size_t occurrence = 1);
+    // Writes to its standard input (a pipe, open until closeInput()).
+    void writeInput(const std::string& text);
+    void closeInput();
     // Everything it printed so far.
     const std::string& output();
     // Waits up to `timeout` for the program to end (then kills it); its exit
@@ -50,6 +54,7 @@ class ChildProcess {
     void readOutput(int timeoutMs);
 
     pid_t pid_ = -1;
+    int in_ = -1;
     int out_ = -1;
     std::string output_;
     std::optional<int> exitCode_;
