@@ -516,7 +516,9 @@ void ATParams::performTVTrackingRequest() {
     HttpRequest request;
     request.url = tag->TVTUrl();
     request.timeoutSeconds = 30;
-    platform_.http().send(
+    // The platform outlives the request: it stops its HTTP client before
+    // anything else goes, and the tag holding the handle cancels it.
+    tag->setTVTRequest(platform_.http().send(
         std::move(request), [&platform, sendWithSpots, parameters = params()](HttpResult result) {
             std::optional<Value> spot;
             if (result.hasValue() && result.value().statusCode == 200) {
@@ -524,7 +526,7 @@ void ATParams::performTVTrackingRequest() {
             }
             ATTVTracking::startVisit(platform.defaults(), spot, platform.clock().now());
             sendWithSpots(parameters);
-        });
+        }));
 }
 
 }  // namespace ulvo

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "ATiOSLib/ATCrashRecorder.h"
 #include "ATiOSLib/ATDbHelper.h"
@@ -80,7 +81,9 @@ ATTag::ATTag(Platform& platform, std::string subDomain, std::string siteId, std:
       siteId_(std::move(siteId)),
       phoneInfos_(ATPhoneInformations::iPhoneInformationDictionary(platform)),
       classSettings_(classSettings(platform)),
-      operationQueue_(std::make_unique<OperationQueue>("ATTag hit queue", 1)) {
+      operationQueue_(std::make_unique<OperationQueue>("ATTag hit queue", 1)),
+      queuedHits_(platform.pendingWork().add(
+          [queue = operationQueue_.get()] { return queue->operationCount(); })) {
     for (const auto& [key, value] : phoneInfos_) {
         phoneInfoSegment_ += "&" + key + "=" + ATTools::addPercentEscapes(value);
     }
@@ -107,7 +110,12 @@ ATTag::ATTag(Platform& platform, std::string subDomain, std::string siteId, std:
 }
 
 ATTag::~ATTag() {
-    // Queued hits run to their end while the rest of the tag still lives.
+    queuedHits_.reset();
+    // Its completion sends a hit through the shared tag: it must not run now.
+    TVTRequest_.cancel();
+    // Queued hits run to their end while the rest of the tag still lives
+    // (at a shutdown the HTTP client has stopped: each fails at once, and
+    // is stored as any failed hit is).
     operationQueue_.reset();
 }
 
@@ -484,6 +492,15 @@ void ATTag::setNuggAdSharedInstance(std::shared_ptr<ATNuggAdPredictor> predictor
 std::shared_ptr<ATNuggAdPredictor> ATTag::nuggAdSharedInstance() const {
     const std::lock_guard state(stateMutex_);
     return nuggAdSharedInstance_;
+}
+
+void ATTag::setTVTRequest(HttpRequestHandle request) {
+    HttpRequestHandle previous;
+    {
+        const std::lock_guard lock(stateMutex_);
+        previous = std::exchange(TVTRequest_, std::move(request));
+    }
+    // Cancelled outside the lock: a completion running now may take it.
 }
 
 void ATTag::setTVTUrl(const std::string& url) {

@@ -140,6 +140,8 @@ class ATTag {
     std::string TVTVisitDuration() const;
     std::uint8_t TVTVisitOver() const { return TVTVisitOver_; }
     void setTVTVisitOver(std::uint8_t over) { TVTVisitOver_ = over; }
+    // The TV tracking partner's request out; the tag that goes cancels it.
+    void setTVTRequest(HttpRequestHandle request);
 
     // The hit queue, the debug transcript, the lock, the platform.
     OperationQueue& operationQueue() { return *operationQueue_; }
@@ -191,12 +193,14 @@ class ATTag {
     std::shared_ptr<ATNuggAdPredictor> nuggAdSharedInstance_;
     std::string TVTVisitDuration_;
     std::string TVTUrl_;
+    HttpRequestHandle TVTRequest_;
 
     std::mutex replayMutex_;
     std::set<std::string> replaying_;  // texts of stored rows handed to the queue
 
     // Last, so it is emptied first: queued hits still use the tag.
     std::unique_ptr<OperationQueue> operationQueue_;
+    PendingWork::Registration queuedHits_;
 };
 
 }  // namespace ulvo

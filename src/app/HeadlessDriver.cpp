@@ -8,12 +8,6 @@
 
 namespace ulvo {
 
-namespace {
-
-constexpr double kLaunchSettleSeconds = 10;
-
-}  // namespace
-
 HeadlessDriver::HeadlessDriver(Platform& platform, HeadlessMainQueue& mainQueue,
                                RecordingHttpClient& http, std::shared_ptr<WZAppDelegate> app)
     : platform_(platform),
@@ -25,7 +19,7 @@ HeadlessDriver::HeadlessDriver(Platform& platform, HeadlessMainQueue& mainQueue,
 Value HeadlessDriver::launch() {
     app_->didFinishLaunching();
     app_->applicationDidBecomeActive();
-    settle(kLaunchSettleSeconds);
+    settle();
     return screenState(*this);
 }
 
@@ -39,22 +33,23 @@ Value HeadlessDriver::execute(const std::string& line) {
     return std::move(*answer);
 }
 
-void HeadlessDriver::settle(double timeoutSeconds) {
+void HeadlessDriver::settle(std::optional<double> timeout) {
+    const double timeoutSeconds = timeout.value_or(settleTimeout_);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
     while (true) {
         mainQueue_.runUntilIdle();
-        if (http_.inFlight() == 0 && mainQueue_.runUntilIdle() == 0) return;
+        if (platform_.pendingWork().count() == 0 && mainQueue_.runUntilIdle() == 0) return;
         if (std::chrono::steady_clock::now() > deadline) {
             std::string waiting;
             for (const auto& entry : http_.entries()) {
                 if (entry.status == 0 && !entry.failed) waiting += " " + entry.url;
             }
-            Log::format("headless: still busy after {} s ({} requests in flight:{})",
-                        timeoutSeconds, http_.inFlight(), waiting);
+            Log::format("headless: still busy after {} s ({} pending; requests in flight:{})",
+                        timeoutSeconds, platform_.pendingWork().count(), waiting);
             return;
         }
-        mainQueue_.runUntil([this] { return http_.inFlight() == 0; }, 0.05);
+        mainQueue_.runUntil([this] { return platform_.pendingWork().count() == 0; }, 0.05);
     }
 }
 
@@ -81,7 +76,7 @@ void HeadlessDriver::chooseShareChannel(const std::shared_ptr<ShareSheet>& sheet
     sheet->finish(channel, completed);
 }
 
-void HeadlessDriver::whenSettled(double seconds, std::function<void()> then) {
+void HeadlessDriver::whenSettled(std::optional<double> seconds, std::function<void()> then) {
     settle(seconds);
     then();
 }

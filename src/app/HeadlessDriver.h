@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ScreenCommands.h"
@@ -27,6 +28,8 @@ class HeadlessDriver final : public ControlHost {
     // Runs one command line; returns its answer.
     Value execute(const std::string& line);
     bool hasQuit() const { return quit_; }
+    // The longest a command waits for the app to settle (default 10 s).
+    void setSettleTimeout(double seconds) { settleTimeout_ = seconds; }
 
     // ControlHost
     Platform& platform() override { return platform_; }
@@ -37,14 +40,15 @@ class HeadlessDriver final : public ControlHost {
     bool pressAlertButton(int index) override;
     void chooseShareChannel(const std::shared_ptr<ShareSheet>& sheet,
                             const std::optional<std::string>& channel, bool completed) override;
-    void whenSettled(double seconds, std::function<void()> then) override;
+    void whenSettled(std::optional<double> seconds, std::function<void()> then) override;
     void quit(bool terminate) override;
     std::optional<std::string> saveScreenshot(const std::string& path) override;
 
   private:
-    // Runs the main queue until nothing is left to do now and no request of
-    // the app's own is in flight (at most `timeoutSeconds` of real time).
-    void settle(double timeoutSeconds);
+    // Runs the main queue until nothing is left to do now and the app has
+    // no pending work (at most `timeout` of real time, the settle time-out
+    // by default).
+    void settle(std::optional<double> timeout = std::nullopt);
 
     Platform& platform_;
     HeadlessMainQueue& mainQueue_;
@@ -52,6 +56,7 @@ class HeadlessDriver final : public ControlHost {
     std::shared_ptr<WZAppDelegate> app_;
     ScreenCommands commands_;
     bool quit_ = false;
+    double settleTimeout_ = 10;
 };
 
 }  // namespace ulvo

@@ -23,8 +23,6 @@ namespace ulvo {
 
 namespace {
 
-constexpr double kSettleSeconds = 10;
-
 struct CommandError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -196,8 +194,8 @@ const std::vector<ScreenCommands::Verb>& ScreenCommands::verbs() {
          }},
         {"wait", "wait [SECONDS]", true,
          [](ScreenCommands& self, const CommandLine& command, const Reply& reply, auto&) {
-             const double seconds =
-                 command.size() > 1 ? command.number(1, "seconds") : kSettleSeconds;
+             const std::optional<double> seconds =
+                 command.size() > 1 ? std::optional(command.number(1, "seconds")) : std::nullopt;
              self.host_.whenSettled(seconds, [reply] { reply({}); });
          }},
         // Faked events of the world around the app: the headless platform's.
@@ -264,7 +262,7 @@ void ScreenCommands::execute(const std::string& line, std::function<void(Value)>
             answer(Value(std::move(out)));
         };
         if (reportsScreen) {
-            host_.whenSettled(kSettleSeconds, std::move(finish));
+            host_.whenSettled(std::nullopt, std::move(finish));
         } else {
             finish();
         }

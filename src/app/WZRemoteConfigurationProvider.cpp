@@ -43,39 +43,44 @@ void WZRemoteConfigurationProvider::fetchFromRemoteWithCompletionBlock(
     std::weak_ptr<WZRemoteConfigurationProvider> weakSelf = weak_from_this();
     // The cache answer for a 304 is read now, on the caller's side of the
     // request, only if the provider still exists when the answer comes.
-    platform_.http().send(createRequestForURL(url), [weakSelf, completion = std::move(completion),
-                                                     url, persistent](HttpResult result) {
-        if (!result.hasValue()) {
-            completion(Value{}, result.error());
-            return;
-        }
-        const HttpResponse& response = result.value();
-        Log::format("response status code: {}", response.statusCode);
-        if (response.statusCode == 304) {
-            const auto self = weakSelf.lock();
-            completion(self ? self->cachedConfigurationForURL(url) : Value{}, std::nullopt);
-            if (self) self->storeConfigurationFetchTimeForURL(url);
-            return;
-        }
-        auto document = json::decode(response.body);
-        if (!document.hasValue()) {
-            completion(Value{}, document.error());
-            return;
-        }
-        // The callers read the document as an object; any other top
-        // level is refused like a parse error and never stored.
-        if (!document.value().isDictionary()) {
-            completion(Value{},
-                       Error{errordomain::kJson, 0, "configuration document is not a JSON object"});
-            return;
-        }
-        completion(document.value(), std::nullopt);
-        if (!persistent) return;
-        if (const auto self = weakSelf.lock()) {
-            self->storeConfiguration(document.value(), url);
-            self->storeConfigurationFetchTimeForURL(url);
-        }
-    });
+    auto request = platform_.http().send(
+        createRequestForURL(url),
+        [weakSelf, completion = std::move(completion), url, persistent](HttpResult result) {
+            if (!result.hasValue()) {
+                completion(Value{}, result.error());
+                return;
+            }
+            const HttpResponse& response = result.value();
+            Log::format("response status code: {}", response.statusCode);
+            if (response.statusCode == 304) {
+                const auto self = weakSelf.lock();
+                completion(self ? self->cachedConfigurationForURL(url) : Value{}, std::nullopt);
+                if (self) self->storeConfigurationFetchTimeForURL(url);
+                return;
+            }
+            auto document = json::decode(response.body);
+            if (!document.hasValue()) {
+                completion(Value{}, document.error());
+                return;
+            }
+            // The callers read the document as an object; any other top
+            // level is refused like a parse error and never stored.
+            if (!document.value().isDictionary()) {
+                completion(Value{}, Error{errordomain::kJson, 0,
+                                          "configuration document is not a JSON object"});
+                return;
+            }
+            completion(document.value(), std::nullopt);
+            if (!persistent) return;
+            if (const auto self = weakSelf.lock()) {
+                self->storeConfiguration(document.value(), url);
+                self->storeConfigurationFetchTimeForURL(url);
+            }
+        });
+    // The answer goes to the caller even when this provider has gone (it
+    // then stores nothing); the platform stops its client before the
+    // caller's services go.
+    request.detach();
 }
 
 HttpRequest WZRemoteConfigurationProvider::createRequestForURL(const std::string& url) const {

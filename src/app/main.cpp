@@ -42,6 +42,8 @@ constexpr const char* kUsage =
     "  --home DIR              the app home (default $XDG_DATA_HOME/ulvo)\n"
     "  --info-plist PATH       the bundle information (default $ULVO_INFO_PLIST, else\n"
     "                          Info.plist of the installed resources, share/ulvo)\n"
+    "  --settle-timeout S      headless: the longest a command waits for the app\n"
+    "                          to settle, in seconds (default 10)\n"
     "  --help                  prints this help\n"
     "  --version               prints the program's version\n";
 
@@ -77,6 +79,7 @@ struct Options {
     std::optional<double> quitAfter;
     bool exitWhenLoaded = false;
     std::string controlSocket;
+    std::optional<double> settleTimeout;
 };
 
 int usageError(const std::string& message) {
@@ -105,9 +108,10 @@ int runHeadless(const Options& options) {
     ScopedPlatform scope(platform);
 
     int status = 0;
+    auto app = WZAppDelegate::create(*platform);
     {
-        auto app = WZAppDelegate::create(*platform);
         HeadlessDriver driver(*platform, *mainQueue, *http, app);
+        if (options.settleTimeout) driver.setSettleTimeout(*options.settleTimeout);
         std::cout << json::encode(driver.launch()) << std::endl;
         std::string line;
         while (!driver.hasQuit() && std::getline(std::cin, line)) {
@@ -119,7 +123,11 @@ int runHeadless(const Options& options) {
             if (answer["ok"] == Value(false)) status = 1;
         }
     }
-    platform->releaseSharedInstances();
+    // Requests still out end now, as failures, before anything their
+    // completions use goes; what the tag and the measurement could not
+    // deliver is kept as after any failed delivery.
+    platform->shutDown();
+    app.reset();
     platform->defaults().flush();
     return status == 0 ? 0 : 1;
 }
@@ -155,6 +163,8 @@ int main(int argc, char** argv) {
                 options.quitAfter = std::stod(value("--quit-after"));
             } else if (word == "--exit-when-loaded") {
                 options.exitWhenLoaded = true;
+            } else if (word == "--settle-timeout") {
+                options.settleTimeout = std::stod(value("--settle-timeout"));
             } else if (word == "--control-socket") {
                 options.controlSocket = value("--control-socket");
             } else {

@@ -94,15 +94,17 @@ void ArticlesListeTableViewController::refresh() {
     request.url = *url.asString();
     const std::weak_ptr<ArticlesListeTableViewController> weakSelf =
         std::static_pointer_cast<ArticlesListeTableViewController>(shared_from_this());
-    std::make_shared<RSSParser>(*platform_)
-        ->fetch(
-            std::move(request),
-            [weakSelf](std::vector<RSSItem> items) {
-                if (const auto list = weakSelf.lock()) list->didLoad(std::move(items));
-            },
-            [weakSelf](const Error& error) {
-                if (const auto list = weakSelf.lock()) list->didFail(error);
-            });
+    std::erase_if(feedRequests_, [](const HttpRequestHandle& fetch) { return !fetch.isPending(); });
+    feedRequests_.push_back(std::make_shared<RSSParser>(*platform_)
+                                ->fetch(
+                                    std::move(request),
+                                    [weakSelf](std::vector<RSSItem> items) {
+                                        if (const auto list = weakSelf.lock())
+                                            list->didLoad(std::move(items));
+                                    },
+                                    [weakSelf](const Error& error) {
+                                        if (const auto list = weakSelf.lock()) list->didFail(error);
+                                    }));
 }
 
 void ArticlesListeTableViewController::didLoad(std::vector<RSSItem> items) {

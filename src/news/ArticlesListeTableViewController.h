@@ -115,6 +115,7 @@ class ArticlesListeTableViewController : public WZViewController,
     std::shared_ptr<RefreshControl> pullToRefresh_;
     std::shared_ptr<NewsFeedTableCell> sizingCell_;
     std::unique_ptr<DateFormatter> dateFormatter_;  // made at the first date
+    std::vector<HttpRequestHandle> feedRequests_;   // fetches in progress; cancelled with the list
     bool adjustsScrollViewInsets_ = true;
     std::optional<std::string> openedArticleURL_;
 };

@@ -33,9 +33,10 @@ Error mediaTypeError(const std::string& mediaType) {
 RSSParser::RSSParser(const Platform& platform)
     : http_(platform.httpPtr()), mainQueue_(platform.mainQueuePtr()) {}
 
-void RSSParser::parseRSSFeedForRequest(HttpRequest request, Success success, Failure failure) {
-    std::make_shared<RSSParser>()->fetch(std::move(request), std::move(success),
-                                         std::move(failure));
+HttpRequestHandle RSSParser::parseRSSFeedForRequest(HttpRequest request, Success success,
+                                                    Failure failure) {
+    return std::make_shared<RSSParser>()->fetch(std::move(request), std::move(success),
+                                                std::move(failure));
 }
 
 const std::vector<std::string>& RSSParser::acceptableContentTypes() {
@@ -51,7 +52,7 @@ bool RSSParser::isAcceptableContentType(const HttpResponse& response) {
     return std::find(types.begin(), types.end(), mediaType) != types.end();
 }
 
-void RSSParser::fetch(HttpRequest request, Success success, Failure failure) {
+HttpRequestHandle RSSParser::fetch(HttpRequest request, Success success, Failure failure) {
     auto transfer = std::make_shared<Transfer>();
     HttpClient::StreamHandlers handlers;
     handlers.onResponse = [transfer](const HttpResponse& head) {
@@ -96,7 +97,7 @@ void RSSParser::fetch(HttpRequest request, Success success, Failure failure) {
             if (failure) failure(error);
         });
     };
-    http_->stream(std::move(request), std::move(handlers));
+    return http_->stream(std::move(request), std::move(handlers));
 }
 
 }  // namespace ulvo

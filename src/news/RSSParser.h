@@ -27,11 +27,13 @@ class RSSParser : public std::enable_shared_from_this<RSSParser> {
     explicit RSSParser(const Platform& platform = Platform::current());
 
     // Makes a parser for one fetch and starts it. Exactly one of the two
-    // callbacks runs, once, on the main queue; the parser lives until then.
-    static void parseRSSFeedForRequest(HttpRequest request, Success success, Failure failure);
+    // callbacks runs, once, on the main queue, unless the handle cancels
+    // the fetch first; the parser lives until then.
+    [[nodiscard]] static HttpRequestHandle parseRSSFeedForRequest(HttpRequest request,
+                                                                  Success success, Failure failure);
     // The same on this parser (which must be owned by a shared_ptr). One fetch
     // per parser at a time.
-    void fetch(HttpRequest request, Success success, Failure failure);
+    [[nodiscard]] HttpRequestHandle fetch(HttpRequest request, Success success, Failure failure);
 
     // The media types a feed may be served as: "application/xml", "text/xml",
     // "application/rss+xml". A response without one counts as

@@ -41,8 +41,8 @@ class ControlHost {
                                     const std::optional<std::string>& channel, bool completed) = 0;
 
     // Calls `then` once the application has settled (at most `seconds` of
-    // waiting).
-    virtual void whenSettled(double seconds, std::function<void()> then) = 0;
+    // waiting; without them, the host's own limit).
+    virtual void whenSettled(std::optional<double> seconds, std::function<void()> then) = 0;
     // Ends the run: `terminate` tells the application it will terminate
     // first (with its wait) where the platform does not do so itself.
     virtual void quit(bool terminate) = 0;

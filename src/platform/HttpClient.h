@@ -4,6 +4,7 @@
 // 5xx included, are responses, not errors.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/Expected.h"
+#include "platform/HttpRequestHandle.h"
 
 namespace ulvo {
 
@@ -71,14 +73,26 @@ class HttpClient {
 
     virtual ~HttpClient() = default;
 
-    // Sends asynchronously. The completion runs exactly once, on a worker
-    // thread created for this request. Callable from any thread.
-    virtual void send(HttpRequest request, Completion completion) = 0;
-    // Sends and blocks the calling thread until the answer or the time-out.
+    // Sends asynchronously. The completion runs once, on the client's
+    // transfer thread, unless the handle cancels the request first; a
+    // request made after stop() completes at once, on the calling thread,
+    // with a cancelled error. Callable from any thread.
+    [[nodiscard]] virtual HttpRequestHandle send(HttpRequest request, Completion completion) = 0;
+    // Sends and blocks the calling thread until the answer, the time-out or
+    // stop() (a cancelled error, code urlerror::kCancelled).
     virtual HttpResult sendSynchronous(const HttpRequest& request) = 0;
     // Sends asynchronously, handing the body over in chunks as it arrives;
-    // all handlers run on the request's worker thread.
-    virtual void stream(HttpRequest request, StreamHandlers handlers) = 0;
+    // the handlers run where send()'s completion would.
+    [[nodiscard]] virtual HttpRequestHandle stream(HttpRequest request,
+                                                   StreamHandlers handlers) = 0;
+    // Stops the client for good, at the start of a shutdown: every request
+    // in flight or waiting ends now with a cancelled error (the completions
+    // of those not cancelled run before this returns; blocking calls
+    // return), and later requests fail the same way at once. Idempotent.
+    virtual void stop() = 0;
+    // Requests sent and not ended yet, blocking ones included; an
+    // asynchronous one counts until its completion has returned.
+    virtual std::size_t requestsInFlight() const = 0;
 };
 
 }  // namespace ulvo

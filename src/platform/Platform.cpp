@@ -46,10 +46,16 @@ Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
     const std::string identifier = bundle_->identifier();
     defaults_ = std::make_shared<UserDefaults>(home_.preferences() / (identifier + ".plist"),
                                                unreadableDefaults);
+    requestsInFlight_ = pendingWork_.add([http = http_.get()] { return http->requestsInFlight(); });
 }
 
 Platform::~Platform() {
-    // Shared instances go first: they may still use the services.
+    shutDown();
+}
+
+void Platform::shutDown() {
+    http_->stop();
+    // Shared instances go next: they may still use the other services.
     releaseSharedInstances();
 }
 

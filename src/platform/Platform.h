@@ -20,6 +20,7 @@
 #include "platform/LocationManager.h"
 #include "platform/MainQueue.h"
 #include "platform/NetworkMonitor.h"
+#include "platform/PendingWork.h"
 #include "platform/SearchIndex.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -107,6 +108,17 @@ class Platform {
         shared_[std::type_index(typeid(T))] = std::move(instance);
     }
 
+    // The work started and not finished (HTTP requests in flight count
+    // themselves); the app has settled when its count is 0 and the main
+    // queue is idle.
+    PendingWork& pendingWork() { return pendingWork_; }
+
+    // Ends a run: the HTTP client stops first, so no completion runs past
+    // this point and work still queued fails fast as it would offline
+    // (kept where its owner keeps failures); then the shared instances go.
+    // The destructor does it too; idempotent.
+    void shutDown();
+
     // Lets go of every shared instance (each finishes its work as it goes).
     // The end of a run calls it: a shared instance that holds the platform
     // (a measurement keeping its services) would otherwise keep it, and its
@@ -140,6 +152,8 @@ class Platform {
     std::shared_ptr<NetworkMonitor> networkMonitor_;
     std::recursive_mutex sharedMutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+    PendingWork pendingWork_;
+    PendingWork::Registration requestsInFlight_;
 };
 
 // Installs a platform as the current one for a scope, restoring the previous.

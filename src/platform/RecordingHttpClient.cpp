@@ -1,59 +1,48 @@
 #include "platform/RecordingHttpClient.h"
 
-#include <chrono>
-#include <thread>
-
 namespace ulvo {
 
 RecordingHttpClient::~RecordingHttpClient() {
-    while (inFlight_.load() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    inner_->stop();
 }
 
 std::size_t RecordingHttpClient::begin(const HttpRequest& request) {
-    ++inFlight_;
     const std::lock_guard lock(mutex_);
     entries_.push_back(Entry{request.method, request.url, 0, false});
     return entries_.size() - 1;
 }
 
 void RecordingHttpClient::end(std::size_t index, const HttpResult& result) {
-    {
-        const std::lock_guard lock(mutex_);
-        Entry& entry = entries_[index];
-        entry.failed = !result.hasValue();
-        entry.status = result.hasValue() ? result->statusCode : result.error().code;
-    }
+    const std::lock_guard lock(mutex_);
+    Entry& entry = entries_[index];
+    entry.failed = !result.hasValue();
+    entry.status = result.hasValue() ? result->statusCode : result.error().code;
 }
 
-void RecordingHttpClient::send(HttpRequest request, Completion completion) {
+HttpRequestHandle RecordingHttpClient::send(HttpRequest request, Completion completion) {
     const std::size_t index = begin(request);
-    inner_->send(std::move(request),
-                 [this, index, completion = std::move(completion)](HttpResult result) {
-                     end(index, result);
-                     completion(std::move(result));
-                     // Counted out once the completion has handed its answer on.
-                     --inFlight_;
-                 });
+    return inner_->send(std::move(request),
+                        [this, index, completion = std::move(completion)](HttpResult result) {
+                            end(index, result);
+                            completion(std::move(result));
+                        });
 }
 
 HttpResult RecordingHttpClient::sendSynchronous(const HttpRequest& request) {
     const std::size_t index = begin(request);
     HttpResult result = inner_->sendSynchronous(request);
     end(index, result);
-    --inFlight_;
     return result;
 }
 
-void RecordingHttpClient::stream(HttpRequest request, StreamHandlers handlers) {
+HttpRequestHandle RecordingHttpClient::stream(HttpRequest request, StreamHandlers handlers) {
     const std::size_t index = begin(request);
     auto complete = std::move(handlers.onComplete);
     handlers.onComplete = [this, index, complete = std::move(complete)](HttpResult result) {
         end(index, result);
         if (complete) complete(std::move(result));
-        --inFlight_;
     };
-    inner_->stream(std::move(request), std::move(handlers));
+    return inner_->stream(std::move(request), std::move(handlers));
 }
 
 std::vector<RecordingHttpClient::Entry> RecordingHttpClient::entries() const {

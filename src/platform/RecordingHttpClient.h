@@ -3,7 +3,6 @@
 // Thread-safe.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,16 +22,17 @@ class RecordingHttpClient final : public HttpClient {
     };
 
     explicit RecordingHttpClient(std::shared_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
-    // Waits for the requests in flight: their completions write here.
+    // Stops the client underneath: the completions of requests still in
+    // flight write here.
     ~RecordingHttpClient() override;
 
-    void send(HttpRequest request, Completion completion) override;
+    HttpRequestHandle send(HttpRequest request, Completion completion) override;
     HttpResult sendSynchronous(const HttpRequest& request) override;
-    void stream(HttpRequest request, StreamHandlers handlers) override;
+    HttpRequestHandle stream(HttpRequest request, StreamHandlers handlers) override;
+    void stop() override { inner_->stop(); }
+    std::size_t requestsInFlight() const override { return inner_->requestsInFlight(); }
 
     std::vector<Entry> entries() const;
-    // Requests sent but not answered yet.
-    int inFlight() const { return inFlight_.load(); }
 
   private:
     std::size_t begin(const HttpRequest& request);
@@ -41,7 +41,6 @@ class RecordingHttpClient final : public HttpClient {
     std::shared_ptr<HttpClient> inner_;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
-    std::atomic<int> inFlight_{0};
 };
 
 }  // namespace ulvo

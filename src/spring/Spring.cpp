@@ -109,6 +109,10 @@ Spring::Spring(Private, std::string site, std::string application, const Value& 
       environment_(std::move(environment)),
       site_(std::move(site)),
       application_(std::move(application)) {
+    queuedWork_ = platform_->pendingWork().add([this] {
+        return queue_.operationCount() + batchQueue_.operationCount() +
+               backgroundQueue_.operationCount();
+    });
     measurementDomain_ = platform_->bundle().string(kMeasurementDomainKey);
     if (measurementDomain_.empty()) measurementDomain_ = kDefaultMeasurementDomain;
     setBufferSize(1000);
@@ -136,6 +140,7 @@ Spring::Spring(Private, std::string site, std::string application, const Value& 
 }
 
 Spring::~Spring() {
+    queuedWork_.reset();
     terminateTimers();
     backgroundQueue_.waitUntilAllOperationsAreFinished();
     queue_.waitUntilAllOperationsAreFinished();

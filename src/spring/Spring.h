@@ -21,6 +21,7 @@
 
 #include "base/Value.h"
 #include "platform/OperationQueue.h"
+#include "platform/PendingWork.h"
 #include "platform/Platform.h"
 #include "spring/KMSComparator.h"
 #include "spring/KMSPersistentRingBuffer.h"
@@ -198,6 +199,8 @@ class Spring : public std::enable_shared_from_this<Spring> {
     OperationQueue queue_{"spring requests"};
     OperationQueue batchQueue_{"spring offline batches", 1};
     OperationQueue backgroundQueue_{"spring background commits"};
+    // After the queues, so that it goes before them.
+    PendingWork::Registration queuedWork_;
 };
 
 }  // namespace ulvo

@@ -1,5 +1,7 @@
 #include "tracking/WZXitiAdapter.h"
 
+#include "ATiOSLib/ATException.h"
+#include "platform/Log.h"
 #include "tracking/WZTrackingManager.h"
 
 namespace ulvo {
@@ -28,7 +30,17 @@ Value WZXitiAdapter::translateTrackingManagerEvent(const std::string& name,
 }
 
 void WZXitiAdapter::trackEventWithName(const std::string& name, const Value& properties) {
-    if (!supportsEventWithName(name)) return;
+    if (!supportsEventWithName(name) || tagUnavailable_) return;
+    try {
+        track(name, properties);
+    } catch (const ATException& e) {
+        // The tag is made by the first event; without its bundle keys it
+        // never will be. Said once; the app goes on without XITI.
+        if (!tagUnavailable_.exchange(true)) Log::write(e.reason());
+    }
+}
+
+void WZXitiAdapter::track(const std::string& name, const Value& properties) {
     const Value translated = translateTrackingManagerEvent(name, properties);
     const std::string kind = translated["eventName"].stringOr("");
     const Value userInfo = translated["userInfo"];

@@ -3,6 +3,7 @@
 // location authorisation; ignores every other event.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +37,12 @@ class WZXitiAdapter final : public WZTrackingAdapter {
     const std::map<std::string, std::string, std::less<>>& eventsMap() const { return eventsMap_; }
 
   private:
+    void track(const std::string& name, const Value& properties);
+
     std::shared_ptr<WZXITITrackingManager> trackingManager_;
+    // Set when the tag cannot be made (the bundle lacks the collector's
+    // keys): the app then runs without XITI.
+    std::atomic<bool> tagUnavailable_{false};
     WZXITIUserInfoMapper mapper_;
     const std::map<std::string, std::string, std::less<>> eventsMap_;
 };

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "ATiOSLib/ATDbHelper.h"
 #include "ATiOSLib/ATException.h"
 #include "ATiOSLib/ATParams.h"
@@ -245,6 +250,71 @@ TEST(ATDbHelper, DatesOfStoredHits) {
     EXPECT_FALSE(store.getDateFromHit(3).has_value());
     EXPECT_FALSE(store.getDateFromHit(4).has_value());
     EXPECT_EQ(store.readAllHits().at(2).hitUrl.size(), 13u);
+}
+
+}  // namespace
+}  // namespace ulvo
+
+namespace ulvo {
+namespace {
+
+// A collector that takes each hit and holds it until it goes.
+class StallingCollector {
+  public:
+    explicit StallingCollector(int port) {
+        server_.server().Get("/hit.xitif", [this](const httplib::Request&, httplib::Response& r) {
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(30), [this] { return release_; });
+            r.set_content("GIF89a", "image/gif");
+        });
+        server_.start(port);
+    }
+    ~StallingCollector() {
+        {
+            const std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+    std::size_t received() const { return server_.requestCount(); }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    test::TestServer server_;
+};
+
+// The run ends while the collector holds a hit and more wait behind it:
+// each ends as a failed delivery does in its mode (mode 0 keeps nothing,
+// mode 1 stores it, a replayed row stays), and none waits for its time-out.
+TEST(ATOffline, HitsLeftAtShutdownEndAsFailedDeliveries) {
+    struct Case {
+        int mode;
+        std::vector<std::string> stored;
+    };
+    const std::vector<std::string> pages = {"A", "B", "C"};
+    for (const Case& c : {Case{0, {}}, Case{1, pages}, Case{2, pages}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        XitiTestBed bed(/*collectorUp=*/false);
+        const StallingCollector collector(bed.port());
+        {
+            const auto tag = bed.tag();
+            tag->setOfflineMode(c.mode);
+            for (const auto& page : pages)
+                sendPage(bed.platform(), page);
+            if (c.mode == 2) {
+                bed.waitForQueue();  // stored, not sent
+                tag->sendNow();
+            }
+        }
+        // One hit is at the collector, the others wait behind it.
+        for (int i = 0; i < 1000 && collector.received() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(collector.received(), 1u);
+        bed.platform().shutDown();
+        EXPECT_EQ(storedPages(*bed.tag()), c.stored);
+    }
 }
 
 }  // namespace

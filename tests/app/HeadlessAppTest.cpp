@@ -231,7 +231,7 @@ TEST_F(HeadlessAppTest, WhatAnAnswerShowsSurvivesAKillRightAfterIt) {
                 test::builtProgram("src/app/ulvo"),
                 {"--headless", "--home", runHome.string(), "--info-plist", infoPlist.string()},
                 test::ChildProcess::Read::Stdout, test::ChildProcess::Input::Pipe);
-            ulvo.send(c.commands);
+            ulvo.writeInput(c.commands);
             const auto line = ulvo.waitForLine(c.answered, std::chrono::seconds(20));
             ulvo.stop(SIGKILL);
             ASSERT_TRUE(line) << c.name << ": no answer";

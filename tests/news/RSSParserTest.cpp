@@ -49,7 +49,7 @@ class RSSParserFetch : public ::testing::Test {
     Outcome fetch(const std::string& url) { return fetch(httpGet(url)); }
     Outcome fetch(HttpRequest request) {
         auto outcome = std::make_shared<Outcome>();
-        RSSParser::parseRSSFeedForRequest(
+        const HttpRequestHandle fetching = RSSParser::parseRSSFeedForRequest(
             std::move(request),
             [this, outcome](std::vector<RSSItem> items) {
                 ++outcome->calls;
@@ -189,14 +189,15 @@ TEST_F(RSSParserFetch, ConcurrentFetchesEachGetTheirOwnItems) {
     }
     std::vector<std::optional<std::string>> titles(4);
     std::atomic<int> done = 0;
+    std::vector<HttpRequestHandle> fetches;
     for (int i = 0; i < 4; ++i) {
-        RSSParser::parseRSSFeedForRequest(
+        fetches.push_back(RSSParser::parseRSSFeedForRequest(
             httpGet(server_.url("/feed" + std::to_string(i))),
             [&titles, &done, i](std::vector<RSSItem> items) {
                 if (items.size() == 1) titles[static_cast<std::size_t>(i)] = items[0].title;
                 ++done;
             },
-            [&done](const Error&) { ++done; });
+            [&done](const Error&) { ++done; }));
     }
     ASSERT_TRUE(platform_.mainQueue().runUntil([&] { return done == 4; }));
     for (int i = 0; i < 4; ++i)

@@ -39,7 +39,6 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         execProgram(program, arguments);
@@ -109,19 +108,27 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 }
 
 ChildProcess::~ChildProcess() {
+    closeInput();
     if (!exitCode_) stop(SIGTERM);
     if (out_ >= 0) close(out_);
-    if (in_ >= 0) close(in_);
 }
 
-void ChildProcess::send(const std::string& text) {
+void ChildProcess::writeInput(const std::string& text) {
+    // A child that has already ended must not take the test down with it.
+    std::signal(SIGPIPE, SIG_IGN);
     std::size_t written = 0;
     while (in_ >= 0 && written < text.size()) {
         const ssize_t n = write(in_, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) return;
         if (n < 0) throw std::runtime_error("cannot write to the child's stdin");
         written += static_cast<std::size_t>(n);
     }
+}
+
+void ChildProcess::closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
 }
 
 void ChildProcess::readOutput(int timeoutMs) {
@@ -139,14 +146,16 @@ void ChildProcess::readOutput(int timeoutMs) {
 }
 
 std::optional<std::string> ChildProcess::waitForLine(const std::string& text,
-                                                     std::chrono::milliseconds timeout) {
+                                                     std::chrono::milliseconds timeout,
+                                                     std::size_t occurrence) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         std::size_t lineStart = 0;
+        std::size_t seen = 0;
         for (std::size_t end; (end = output_.find('\n', lineStart)) != std::string::npos;
              lineStart = end + 1) {
             const std::string line = output_.substr(lineStart, end - lineStart);
-            if (line.find(text) != std::string::npos) return line;
+            if (line.find(text) != std::string::npos && ++seen == occurrence) return line;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

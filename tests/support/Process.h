@@ -22,8 +22,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 
 // A program of this build running beside the test: its stdout is read line
 // by line, its stderr goes to the test's (or is read with stdout); its stdin
-// is the test's, or a pipe the test writes with send(). Ended (SIGTERM) when
-// destroyed.
+// is the test's, or a pipe the test writes with writeInput(). Ended (SIGTERM)
+// when destroyed.
 class ChildProcess {
   public:
     enum class Read { Stdout, StdoutAndStderr };
@@ -34,15 +34,17 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The first line of output, from the start, that contains `text`; waits
-    // for it up to `timeout`. Nothing when it did not come or the program
-    // ended first.
+    // The first line of output, from the start, that contains `text` (the
+    // `occurrence`-th such line); waits for it up to `timeout`. Nothing when
+    // it did not come or the program ended first.
     std::optional<std::string> waitForLine(const std::string& text,
-                                           std::chrono::milliseconds timeout);
+                                           std::chrono::milliseconds timeout,
+                                           std::size_t occurrence = 1);
+    // Writes to its standard input (with Input::Pipe; open until closeInput()).
+    void writeInput(const std::string& text);
+    void closeInput();
     // Everything it printed so far.
     const std::string& output();
-    // Writes `text` to its stdin (with Input::Pipe).
-    void send(const std::string& text);
     // Waits up to `timeout` for the program to end (then kills it); its exit
     // code, or 128 + the signal that ended it.
     int wait(std::chrono::milliseconds timeout);
@@ -54,8 +56,8 @@ class ChildProcess {
     void readOutput(int timeoutMs);
 
     pid_t pid_ = -1;
-    int out_ = -1;
     int in_ = -1;
+    int out_ = -1;
     std::string output_;
     std::optional<int> exitCode_;
 };

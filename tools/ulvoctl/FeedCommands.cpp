@@ -46,7 +46,7 @@ Expected<std::vector<RSSItem>> fetch(ToolPlatform& tool, const std::string& url)
     std::optional<Expected<std::vector<RSSItem>>> outcome;
     HttpRequest request;
     request.url = url;
-    RSSParser::parseRSSFeedForRequest(
+    const HttpRequestHandle fetching = RSSParser::parseRSSFeedForRequest(
         std::move(request), [&outcome](std::vector<RSSItem> items) { outcome = std::move(items); },
         [&outcome](const Error& error) { outcome = error; });
     if (!mainQueue->runUntil([&outcome] { return outcome.has_value(); }, kFetchTimeoutSeconds)) {

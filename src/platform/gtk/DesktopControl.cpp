@@ -28,6 +28,8 @@ namespace {
 
 // The screen is looked at this often while a command settles, and counts as
 // settled after this many looks without a change.
+// The longest a command waits for the screen to settle.
+constexpr double kDefaultSettleSeconds = 10;
 constexpr guint kSettleLookMs = 100;
 constexpr int kSettledLooks = 3;
 
@@ -213,7 +215,8 @@ struct DesktopControl::Impl final : ControlHost {
             window->renderer().chooseShareChannel(sheet, channel);
         }
     }
-    void whenSettled(double seconds, std::function<void()> then) override {
+    void whenSettled(std::optional<double> limit, std::function<void()> then) override {
+        const double seconds = limit.value_or(kDefaultSettleSeconds);
         // Real pages load and scripts answer in their own time: settled once
         // the page in front has loaded and the screen has stopped changing
         // for a few looks in a row (or `seconds` have passed).

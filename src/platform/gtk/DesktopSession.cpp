@@ -119,6 +119,8 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
 DesktopSession::~DesktopSession() {
     alive_.reset();
     mainQueue_->shutdown();
+    // Requests still out end first, before anything their completions use.
+    platform_->shutDown();
     // The settings page works on this session's platform.
     closeSettingsPage();
     delegate_.reset();

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/linux/CurlLibrary.h"
@@ -63,14 +69,24 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// What a caller's cancel and the callbacks that run its code agree on: the
+// code runs under the lock, so a cancel that returns has seen the last of it.
+struct CallbackGuard {
+    std::mutex mutex;
+    std::atomic<bool> cancelled{false};
+};
+
 // Per-transfer state the curl callbacks write into.
 struct Transfer {
     const CurlLibrary* curl = nullptr;
     CURL* easy = nullptr;
     HttpResponse response;
     HttpClient::StreamHandlers* streaming = nullptr;
+    CallbackGuard* guard = nullptr;  // null for a blocking request
     bool headDelivered = false;
-    bool cancelled = false;
+    bool refused = false;  // a stream handler returned false
+
+    bool cancelledByOwner() const { return guard && guard->cancelled.load(); }
 
     // Hands the status and headers to a streaming caller once.
     bool deliverHead() {
@@ -80,8 +96,20 @@ struct Transfer {
         char* url = nullptr;
         curl->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
         if (url) response.url = url;
-        if (streaming->onResponse && !streaming->onResponse(response)) {
-            cancelled = true;
+        if (!streaming->onResponse) return true;
+        const std::lock_guard lock(guard->mutex);
+        if (guard->cancelled || !streaming->onResponse(response)) {
+            refused = !guard->cancelled;
+            return false;
+        }
+        return true;
+    }
+
+    bool deliverChunk(std::string_view chunk) {
+        if (!streaming->onData) return true;
+        const std::lock_guard lock(guard->mutex);
+        if (guard->cancelled || !streaming->onData(chunk)) {
+            refused = !guard->cancelled;
             return false;
         }
         return true;
@@ -91,6 +119,7 @@ struct Transfer {
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
+    if (transfer.cancelledByOwner()) return 0;
     if (line.rfind("HTTP/", 0) == 0) {
         // A new status line: a redirect or an interim answer; start over.
         transfer.response.headers.clear();
@@ -104,234 +133,533 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
+    if (transfer.cancelledByOwner()) return 0;
     if (!transfer.streaming) {
         transfer.response.body.append(data, length);
         return length;
     }
-    if (!transfer.deliverHead()) return 0;
-    if (transfer.streaming->onData && !transfer.streaming->onData({data, length})) {
-        transfer.cancelled = true;
-        return 0;
-    }
+    if (!transfer.deliverHead() || !transfer.deliverChunk({data, length})) return 0;
     return length;
 }
 
-}  // namespace
+Error cancelledError() {
+    return transportError(urlerror::kCancelled, "cancelled");
+}
 
-struct CurlHttpClient::Shared {
+// Handles kept for reuse, a few at most. Thread-safe.
+template <typename Handle>
+class IdleHandles {
+  public:
+    // A kept handle, or null.
+    Handle* take() {
+        const std::lock_guard lock(mutex_);
+        if (handles_.empty()) return nullptr;
+        Handle* handle = handles_.back();
+        handles_.pop_back();
+        return handle;
+    }
+    // Keeps `handle`; false when enough are kept (the caller frees it).
+    bool keep(Handle* handle) {
+        const std::lock_guard lock(mutex_);
+        if (handles_.size() >= kMaxIdle) return false;
+        handles_.push_back(handle);
+        return true;
+    }
+    std::vector<Handle*> drain() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(handles_, {});
+    }
+
+  private:
+    static constexpr std::size_t kMaxIdle = 8;
+    std::mutex mutex_;
+    std::vector<Handle*> handles_;
+};
+
+// Connections, DNS answers and TLS sessions shared by every transfer of a
+// client, and its idle transfer handles.
+struct Connections {
     const CurlLibrary& curl;
     CURLSH* handle = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
-    explicit Shared(const CurlLibrary& library) : curl(library) {
+    explicit Connections(const CurlLibrary& library) : curl(library) {
         handle = curl.share_init();
         curl.share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl.share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl.share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         curl.share_setopt(handle, CURLSHOPT_USERDATA, this);
-        curl.share_setopt(handle, CURLSHOPT_LOCKFUNC, &Shared::lock);
-        curl.share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+        curl.share_setopt(handle, CURLSHOPT_LOCKFUNC, &Connections::lock);
+        curl.share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Connections::unlock);
     }
-    ~Shared() {
-        for (CURL* easy : idle)
+    ~Connections() {
+        for (CURLM* multi : idleMultis.drain())
+            curl.multi_cleanup(multi);
+        for (CURL* easy : idle.drain())
             curl.easy_cleanup(easy);
         curl.share_cleanup(handle);
     }
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
 
     // Transfer handles are kept for reuse: making and freeing one per
-    // request costs about as much as a loopback round trip.
-    std::mutex idleMutex;
-    std::vector<CURL*> idle;
-    static constexpr std::size_t kMaxIdle = 8;
+    // request costs about as much as a loopback round trip. So are the
+    // multi handles of blocking requests.
+    IdleHandles<CURL> idle;
+    IdleHandles<CURLM> idleMultis;
 
     CURL* acquire() {
-        {
-            const std::lock_guard lock(idleMutex);
-            if (!idle.empty()) {
-                CURL* easy = idle.back();
-                idle.pop_back();
-                curl.easy_reset(easy);
-                return easy;
-            }
+        if (CURL* easy = idle.take()) {
+            curl.easy_reset(easy);
+            return easy;
         }
         return curl.easy_init();
     }
     void release(CURL* easy) {
-        {
-            const std::lock_guard lock(idleMutex);
-            if (idle.size() < kMaxIdle) {
-                idle.push_back(easy);
-                return;
-            }
-        }
-        curl.easy_cleanup(easy);
+        if (!idle.keep(easy)) curl.easy_cleanup(easy);
+    }
+    CURLM* acquireMulti() {
+        CURLM* multi = idleMultis.take();
+        return multi ? multi : curl.multi_init();
+    }
+    void releaseMulti(CURLM* multi) {
+        if (!idleMultis.keep(multi)) curl.multi_cleanup(multi);
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-        static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].lock();
+        static_cast<Connections*>(user)->locks[static_cast<std::size_t>(data)].lock();
     }
     static void unlock(CURL*, curl_lock_data data, void* user) {
-        static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+        static_cast<Connections*>(user)->locks[static_cast<std::size_t>(data)].unlock();
     }
 };
 
-CurlHttpClient::CurlHttpClient() = default;
-
-CurlHttpClient::~CurlHttpClient() {
-    waitForAll();
-    std::vector<std::thread> workers;
-    {
-        const std::lock_guard lock(workersMutex_);
-        workers.swap(workers_);
+// One request on a transfer handle set up for it; the request (its body
+// above all, which curl does not copy) must outlive it.
+class Exchange {
+  public:
+    Exchange(Connections& connections, const HttpRequest& request,
+             HttpClient::StreamHandlers* streaming, CallbackGuard* guard)
+        : connections_(connections),
+          request_(request),
+          easy_(connections.acquire()),
+          headers_(nullptr, ListDeleter{&connections.curl}) {
+        transfer_.curl = &connections.curl;
+        transfer_.easy = easy_;
+        transfer_.streaming = streaming;
+        transfer_.guard = guard;
+        if (easy_) configure();
     }
-    for (auto& worker : workers) {
-        if (worker.get_id() == std::this_thread::get_id()) {
-            worker.detach();  // the last owner let go inside a completion
+    ~Exchange() {
+        if (easy_) connections_.release(easy_);
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Null when no transfer handle could be made.
+    CURL* easy() const { return easy_; }
+
+    // The outcome of a transfer that ended with `code`.
+    HttpResult finish(CURLcode code) {
+        const CurlLibrary& curl = connections_.curl;
+        if (!easy_) return transportError(urlerror::kUnknown, "cannot create a transfer");
+        if (code != CURLE_OK) {
+            if (transfer_.refused) return cancelledError();
+            long osErrno = 0;
+            curl.easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+            std::string message = errorText_[0] ? errorText_ : curl.easy_strerror(code);
+            return transportError(mapCurlCode(code, osErrno), std::move(message));
+        }
+        curl.easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &transfer_.response.statusCode);
+        char* finalUrl = nullptr;
+        curl.easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &finalUrl);
+        transfer_.response.url = finalUrl ? finalUrl : request_.url;
+        // A streamed response with an empty body still gets its head.
+        if (transfer_.streaming && !transfer_.deliverHead()) return cancelledError();
+        return std::move(transfer_.response);
+    }
+
+  private:
+    void configure() {
+        const CurlLibrary& curl = connections_.curl;
+        for (const auto& [name, value] : request_.headers) {
+            const std::string line = name + ": " + value;
+            append(line.c_str());
+        }
+        // curl adds "Expect: 100-continue" to large bodies; the platform does not.
+        if (!request_.body.empty()) append("Expect:");
+
+        CURL* const e = easy_;
+        curl.easy_setopt(e, CURLOPT_URL, request_.url.c_str());
+        curl.easy_setopt(e, CURLOPT_SHARE, connections_.handle);
+        curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+        curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
+        curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
+        curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl.easy_setopt(e, CURLOPT_HEADERDATA, &transfer_);
+        curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+        curl.easy_setopt(e, CURLOPT_WRITEDATA, &transfer_);
+        curl.easy_setopt(e, CURLOPT_PRIVATE, this);
+        const double timeout = request_.timeoutSeconds > 0 ? request_.timeoutSeconds : 60;
+        curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
+        if (request_.method == "GET") {
+            curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else if (request_.method == "HEAD") {
+            curl.easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
-            worker.join();
+            curl.easy_setopt(e, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
         }
+        if (!request_.body.empty()) {
+            curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request_.body.size()));
+            curl.easy_setopt(e, CURLOPT_POSTFIELDS, request_.body.data());
+        }
+    }
+
+    void append(const char* line) {
+        curl_slist* const appended = connections_.curl.slist_append(headers_.get(), line);
+        if (!appended) return;
+        (void)headers_.release();
+        headers_.reset(appended);
+    }
+
+    Connections& connections_;
+    const HttpRequest& request_;
+    CURL* const easy_;
+    std::unique_ptr<curl_slist, ListDeleter> headers_;
+    Transfer transfer_;
+    char errorText_[CURL_ERROR_SIZE] = {};
+};
+
+// Reads the transfers a multi handle has finished: (exchange, code) pairs.
+template <typename OnDone>
+void takeFinished(const CurlLibrary& curl, CURLM* multi, const OnDone& onDone) {
+    int left = 0;
+    while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        Exchange* exchange = nullptr;
+        curl.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &exchange);
+        onDone(exchange, message->data.result);
     }
 }
 
-void CurlHttpClient::startWorker(std::function<void()> work) {
-    const std::lock_guard lock(workersMutex_);
-    // Join the threads that have finished since the last request.
-    for (const auto id : finished_) {
-        const auto it = std::find_if(workers_.begin(), workers_.end(),
-                                     [id](const std::thread& t) { return t.get_id() == id; });
-        if (it != workers_.end()) {
-            it->join();
-            workers_.erase(it);
-        }
-    }
-    finished_.clear();
-    ++active_;
-    workers_.emplace_back([this, work = std::move(work)] {
-        work();
-        const std::lock_guard done(workersMutex_);
-        finished_.push_back(std::this_thread::get_id());
-        --active_;
-        workersDone_.notify_all();
-    });
-}
+// The longest a multi handle waits for its sockets before looking again;
+// wake-ups (a new request, a cancel, stop) end the wait at once.
+constexpr int kPollMilliseconds = 1000;
 
-void CurlHttpClient::waitForAll() {
-    std::unique_lock lock(workersMutex_);
-    workersDone_.wait(lock, [this] {
-        // A completion that waits for its own client must not deadlock.
-        if (active_ == 1) {
-            for (const auto& worker : workers_) {
-                if (worker.get_id() == std::this_thread::get_id()) return true;
+}  // namespace
+
+// One asynchronous request, from send() until its completion has returned
+// or it was cancelled.
+struct CurlHttpClient::Job final : HttpRequestHandle::Cancellable {
+    std::weak_ptr<Engine> engine;
+    HttpRequest request;
+    Completion completion;
+    StreamHandlers handlers;
+    bool streaming = false;
+    CallbackGuard guard;
+    std::unique_ptr<Exchange> exchange;  // on the transfer thread, while it runs
+
+    void cancel() override;
+    // Runs the completion (or the stream's onComplete) unless cancelled.
+    void complete(HttpResult result) {
+        {
+            const std::lock_guard lock(guard.mutex);
+            if (!guard.cancelled) {
+                if (streaming) {
+                    if (handlers.onComplete) handlers.onComplete(std::move(result));
+                } else if (completion) {
+                    completion(std::move(result));
+                }
             }
         }
-        return active_ == 0;
-    });
-}
+        // What the handlers captured goes now, not with the last handle.
+        completion = nullptr;
+        handlers = {};
+    }
+};
 
-void CurlHttpClient::send(HttpRequest request, Completion completion) {
-    startWorker([this, request = std::move(request), completion = std::move(completion)] {
-        completion(perform(request, nullptr));
-    });
-}
+class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
+  public:
+    ~Engine() {
+        if (!thread_.joinable()) return;
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
+    }
 
-HttpResult CurlHttpClient::sendSynchronous(const HttpRequest& request) {
-    return perform(request, nullptr);
-}
+    // Connections made on first use; null when libcurl cannot be loaded.
+    Connections* connections() {
+        std::call_once(connectionsOnce_, [this] {
+            if (const CurlLibrary* curl = CurlLibrary::get()) {
+                connections_ = std::make_unique<Connections>(*curl);
+            }
+        });
+        return connections_.get();
+    }
 
-void CurlHttpClient::stream(HttpRequest request, StreamHandlers handlers) {
-    startWorker([this, request = std::move(request), handlers = std::move(handlers)]() mutable {
-        HttpResult result = perform(request, &handlers);
-        if (handlers.onComplete) handlers.onComplete(std::move(result));
-    });
-}
+    void start(const std::shared_ptr<Job>& job) {
+        Connections* const connections = this->connections();
+        {
+            const std::lock_guard lock(mutex_);
+            if (connections && !stopping_) {
+                if (!multi_) {
+                    multi_ = connections->curl.multi_init();
+                    thread_ = std::thread([self = shared_from_this()] { self->run(); });
+                    transferThread_ = thread_.get_id();
+                }
+                if (multi_) {
+                    incoming_.push_back(job);
+                    ++asyncPending_;
+                    connections->curl.multi_wakeup(multi_);
+                    return;
+                }
+            }
+        }
+        job->complete(connections ? cancelledError() : noLibrary());
+    }
 
-CurlHttpClient::Shared* CurlHttpClient::shared() {
-    std::call_once(sharedOnce_, [this] {
-        if (const CurlLibrary* curl = CurlLibrary::get()) shared_ = std::make_unique<Shared>(*curl);
-    });
-    return shared_.get();
-}
+    HttpResult perform(const HttpRequest& request) {
+        Connections* const connections = this->connections();
+        if (!connections) return noLibrary();
+        const CurlLibrary& curl = connections->curl;
+        CURLM* const multi = connections->acquireMulti();
+        if (!multi) return transportError(urlerror::kUnknown, "cannot create a transfer");
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_) {
+                connections->releaseMulti(multi);
+                return cancelledError();
+            }
+            blocking_.push_back(multi);
+        }
+        std::optional<HttpResult> result;
+        {
+            Exchange exchange(*connections, request, nullptr, nullptr);
+            if (exchange.easy() && curl.multi_add_handle(multi, exchange.easy()) == CURLM_OK) {
+                while (!result) {
+                    int running = 0;
+                    curl.multi_perform(multi, &running);
+                    takeFinished(curl, multi,
+                                 [&](Exchange*, CURLcode code) { result = exchange.finish(code); });
+                    if (result) break;
+                    if (stopping_.load()) {
+                        result = cancelledError();
+                        break;
+                    }
+                    curl.multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+                }
+                curl.multi_remove_handle(multi, exchange.easy());
+            } else {
+                result = exchange.finish(CURLE_FAILED_INIT);
+            }
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            std::erase(blocking_, multi);
+            idle_.notify_all();
+        }
+        connections->releaseMulti(multi);
+        return std::move(*result);
+    }
 
-HttpResult CurlHttpClient::perform(const HttpRequest& request, StreamHandlers* streaming) {
-    Shared* const shared = this->shared();
-    if (!shared) {
+    void stop() {
+        std::thread thread;
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            stopping_ = true;
+            // A multi handle exists only once the connections do.
+            if (multi_) connections_->curl.multi_wakeup(multi_);
+            for (CURLM* multi : blocking_)
+                connections_->curl.multi_wakeup(multi);
+            thread = std::move(thread_);
+        }
+        if (!thread.joinable()) return;
+        // The last owner may let go inside a completion: the thread then ends
+        // on its own, holding the engine until it has.
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+        // Blocking requests return promptly once woken; wait for them so
+        // that nothing still uses the connections afterwards.
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return blocking_.empty(); });
+    }
+
+    void wake() {
+        const std::lock_guard lock(mutex_);
+        if (multi_) connections_->curl.multi_wakeup(multi_);
+    }
+
+    bool onTransferThread() const { return std::this_thread::get_id() == transferThread_.load(); }
+
+    std::size_t inFlight() const {
+        const std::lock_guard lock(mutex_);
+        return asyncPending_ + blocking_.size();
+    }
+
+    void waitForAll() {
+        if (onTransferThread()) return;  // a completion waiting for itself
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return asyncPending_ == 0; });
+    }
+
+  private:
+    static Error noLibrary() {
         return transportError(urlerror::kUnknown,
                               "no HTTP client library: " + CurlLibrary::loadError());
     }
-    const CurlLibrary& curl = shared->curl;
-    const auto release = [shared](CURL* handle) { shared->release(handle); };
-    const std::unique_ptr<CURL, decltype(release)> easy(shared->acquire(), release);
-    if (!easy) return transportError(urlerror::kUnknown, "cannot create a transfer");
-    CURL* const e = easy.get();
 
-    std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&curl});
-    for (const auto& [name, value] : request.headers) {
-        const std::string line = name + ": " + value;
-        curl_slist* const appended = curl.slist_append(headers.get(), line.c_str());
-        if (appended) {
-            (void)headers.release();
-            headers.reset(appended);
+    // The transfer thread: takes new requests, drops cancelled ones, drives
+    // the transfers and completes those that end, until stop().
+    void run() {
+        const CurlLibrary& curl = connections_->curl;
+        std::vector<std::shared_ptr<Job>> running;
+        const auto forget = [&](const std::shared_ptr<Job>& job) {
+            curl.multi_remove_handle(multi_, job->exchange->easy());
+            job->exchange.reset();
+            std::erase(running, job);
+        };
+        bool stopping = false;
+        while (!stopping) {
+            std::deque<std::shared_ptr<Job>> incoming;
+            {
+                const std::lock_guard lock(mutex_);
+                incoming.swap(incoming_);
+                stopping = stopping_;
+            }
+            for (auto& job : incoming) {
+                job->exchange = std::make_unique<Exchange>(
+                    *connections_, job->request, job->streaming ? &job->handlers : nullptr,
+                    &job->guard);
+                if (!job->exchange->easy() ||
+                    curl.multi_add_handle(multi_, job->exchange->easy()) != CURLM_OK) {
+                    HttpResult failed = job->exchange->finish(CURLE_FAILED_INIT);
+                    job->exchange.reset();
+                    finish(*job, std::move(failed));
+                    continue;
+                }
+                running.push_back(std::move(job));
+            }
+            if (stopping) break;
+            for (const auto& job : std::vector(running)) {
+                if (!job->guard.cancelled) continue;
+                forget(job);
+                finish(*job, std::nullopt);
+            }
+            int active = 0;
+            curl.multi_perform(multi_, &active);
+            std::vector<std::pair<Exchange*, CURLcode>> done;
+            takeFinished(curl, multi_, [&](Exchange* exchange, CURLcode code) {
+                done.emplace_back(exchange, code);
+            });
+            for (const auto& [exchange, code] : done) {
+                const auto it = std::find_if(running.begin(), running.end(), [&](const auto& job) {
+                    return job->exchange.get() == exchange;
+                });
+                if (it == running.end()) continue;
+                const std::shared_ptr<Job> job = *it;
+                HttpResult result = exchange->finish(code);
+                forget(job);
+                finish(*job, std::move(result));
+            }
+            curl.multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
         }
-    }
-    // curl adds "Expect: 100-continue" to large bodies; the platform does not.
-    if (!request.body.empty()) {
-        curl_slist* const appended = curl.slist_append(headers.get(), "Expect:");
-        (void)headers.release();
-        headers.reset(appended);
-    }
-
-    Transfer transfer;
-    transfer.curl = &curl;
-    transfer.easy = e;
-    transfer.streaming = streaming;
-    char errorText[CURL_ERROR_SIZE] = {};
-
-    curl.easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl.easy_setopt(e, CURLOPT_SHARE, shared->handle);
-    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
-    curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-    curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl.easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
-    curl.easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
-    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
-    if (request.method == "GET") {
-        curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (request.method == "HEAD") {
-        curl.easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else {
-        curl.easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    if (!request.body.empty()) {
-        curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
-        curl.easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+        // Stopped: whatever is still here ends as cancelled.
+        for (const auto& job : std::vector(running)) {
+            forget(job);
+            finish(*job, cancelledError());
+        }
+        const std::lock_guard lock(mutex_);
+        curl.multi_cleanup(multi_);
+        multi_ = nullptr;
     }
 
-    const CURLcode code = curl.easy_perform(e);
-    if (code != CURLE_OK) {
-        if (transfer.cancelled) return transportError(urlerror::kCancelled, "cancelled");
-        long osErrno = 0;
-        curl.easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
-        std::string message = errorText[0] ? errorText : curl.easy_strerror(code);
-        return transportError(mapCurlCode(code, osErrno), std::move(message));
+    // Completes a job (nothing: it was cancelled) and counts it out.
+    void finish(Job& job, std::optional<HttpResult> result) {
+        if (result) job.complete(std::move(*result));
+        const std::lock_guard lock(mutex_);
+        --asyncPending_;
+        idle_.notify_all();
     }
-    curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &transfer.response.statusCode);
-    char* finalUrl = nullptr;
-    curl.easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &finalUrl);
-    transfer.response.url = finalUrl ? finalUrl : request.url;
-    // A streamed response with an empty body still gets its head.
-    if (streaming && !transfer.deliverHead()) {
-        return transportError(urlerror::kCancelled, "cancelled");
+
+    std::once_flag connectionsOnce_;
+    std::unique_ptr<Connections> connections_;
+    mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    std::deque<std::shared_ptr<Job>> incoming_;
+    std::size_t asyncPending_ = 0;
+    std::vector<CURLM*> blocking_;  // the multi handles of blocking requests running
+    std::atomic<bool> stopping_{false};
+    CURLM* multi_ = nullptr;  // the transfer thread's
+    std::thread thread_;
+    std::atomic<std::thread::id> transferThread_{};
+};
+
+void CurlHttpClient::Job::cancel() {
+    const auto engine = this->engine.lock();
+    // On the transfer thread no handler of this job can be running but the
+    // one cancelling, which holds the lock already.
+    if (engine && engine->onTransferThread()) {
+        guard.cancelled = true;
+        return;
     }
-    return std::move(transfer.response);
+    {
+        const std::lock_guard lock(guard.mutex);
+        guard.cancelled = true;
+    }
+    if (engine) engine->wake();
+}
+
+CurlHttpClient::CurlHttpClient() : engine_(std::make_shared<Engine>()) {}
+
+CurlHttpClient::~CurlHttpClient() {
+    engine_->stop();
+}
+
+HttpRequestHandle CurlHttpClient::send(HttpRequest request, Completion completion) {
+    auto job = std::make_shared<Job>();
+    job->engine = engine_;
+    job->request = std::move(request);
+    job->completion = std::move(completion);
+    engine_->start(job);
+    return HttpRequestHandle(job);
+}
+
+HttpResult CurlHttpClient::sendSynchronous(const HttpRequest& request) {
+    return engine_->perform(request);
+}
+
+HttpRequestHandle CurlHttpClient::stream(HttpRequest request, StreamHandlers handlers) {
+    auto job = std::make_shared<Job>();
+    job->engine = engine_;
+    job->request = std::move(request);
+    job->handlers = std::move(handlers);
+    job->streaming = true;
+    engine_->start(job);
+    return HttpRequestHandle(job);
+}
+
+void CurlHttpClient::stop() {
+    engine_->stop();
+}
+
+std::size_t CurlHttpClient::requestsInFlight() const {
+    return engine_->inFlight();
+}
+
+void CurlHttpClient::waitForAll() {
+    engine_->waitForAll();
 }
 
 }  // namespace ulvo

@@ -1,17 +1,15 @@
-// The HTTP client on libcurl. Connections are shared between requests (a
-// curl share handle), so sequential requests to one server reuse one
+// The HTTP client on libcurl. Asynchronous requests run on one transfer
+// thread driving a curl multi handle, however many are in flight; a blocking
+// request runs on its caller's thread. Connections are shared between all of
+// them (a curl share handle), so sequential requests to one server reuse one
 // keep-alive connection. Redirects are followed; compressed bodies are
 // decoded. There is no local response cache: every request goes out.
-// libcurl itself is loaded by the first request (see CurlLibrary), so a
-// client costs nothing until it is used.
+// libcurl itself is loaded by the first request (see CurlLibrary), and the
+// transfer thread starts with the first asynchronous one, so a client costs
+// nothing until it is used.
 #pragma once
 
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/HttpClient.h"
 
@@ -20,31 +18,24 @@ namespace ulvo {
 class CurlHttpClient final : public HttpClient {
   public:
     CurlHttpClient();
-    // Waits for requests in flight (their completions still run).
+    // Stops (see HttpClient::stop).
     ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    void send(HttpRequest request, Completion completion) override;
+    HttpRequestHandle send(HttpRequest request, Completion completion) override;
     HttpResult sendSynchronous(const HttpRequest& request) override;
-    void stream(HttpRequest request, StreamHandlers handlers) override;
+    HttpRequestHandle stream(HttpRequest request, StreamHandlers handlers) override;
+    void stop() override;
+    std::size_t requestsInFlight() const override;
 
-    // Blocks until every asynchronous request started so far has completed.
+    // Blocks until every asynchronous request started so far has ended.
     void waitForAll();
 
   private:
-    struct Shared;
-    // Loads libcurl and makes the share handle on first use; nullptr when
-    // libcurl cannot be loaded.
-    Shared* shared();
-    void startWorker(std::function<void()> work);
-    HttpResult perform(const HttpRequest& request, StreamHandlers* streaming);
-
-    std::once_flag sharedOnce_;
-    std::unique_ptr<Shared> shared_;
-    std::mutex workersMutex_;
-    std::condition_variable workersDone_;
-    std::vector<std::thread> workers_;
-    std::vector<std::thread::id> finished_;
-    std::size_t active_ = 0;
+    class Engine;
+    struct Job;
+    std::shared_ptr<Engine> engine_;
 };
 
 }  // namespace ulvo

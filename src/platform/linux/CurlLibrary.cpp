@@ -46,13 +46,20 @@ Loaded load() {
                        bind(handle, "curl_easy_reset", curl.easy_reset, error) &&
                        bind(handle, "curl_easy_setopt", curl.easy_setopt, error) &&
                        bind(handle, "curl_easy_getinfo", curl.easy_getinfo, error) &&
-                       bind(handle, "curl_easy_perform", curl.easy_perform, error) &&
                        bind(handle, "curl_easy_strerror", curl.easy_strerror, error) &&
                        bind(handle, "curl_share_init", curl.share_init, error) &&
                        bind(handle, "curl_share_setopt", curl.share_setopt, error) &&
                        bind(handle, "curl_share_cleanup", curl.share_cleanup, error) &&
                        bind(handle, "curl_slist_append", curl.slist_append, error) &&
-                       bind(handle, "curl_slist_free_all", curl.slist_free_all, error);
+                       bind(handle, "curl_slist_free_all", curl.slist_free_all, error) &&
+                       bind(handle, "curl_multi_init", curl.multi_init, error) &&
+                       bind(handle, "curl_multi_cleanup", curl.multi_cleanup, error) &&
+                       bind(handle, "curl_multi_add_handle", curl.multi_add_handle, error) &&
+                       bind(handle, "curl_multi_remove_handle", curl.multi_remove_handle, error) &&
+                       bind(handle, "curl_multi_perform", curl.multi_perform, error) &&
+                       bind(handle, "curl_multi_poll", curl.multi_poll, error) &&
+                       bind(handle, "curl_multi_wakeup", curl.multi_wakeup, error) &&
+                       bind(handle, "curl_multi_info_read", curl.multi_info_read, error);
     if (!bound) return loaded;
     if (const CURLcode code = globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
         error = std::string("cannot initialise libcurl: ") + curl.easy_strerror(code);

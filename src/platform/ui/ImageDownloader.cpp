@@ -50,7 +50,7 @@ void ImageDownloader::setImageWithURL(const std::shared_ptr<ImageView>& view,
     request.url = url;
     std::weak_ptr<ImageDownloader> weakSelf = weak_from_this();
     const auto mainQueue = mainQueue_;
-    http_->send(std::move(request), [weakSelf, mainQueue, url](HttpResult result) {
+    requests_[url] = http_->send(std::move(request), [weakSelf, mainQueue, url](HttpResult result) {
         Bytes bytes;
         if (isImageResponse(result)) {
             bytes = std::make_shared<const std::string>(std::move(result.value().body));
@@ -62,6 +62,7 @@ void ImageDownloader::setImageWithURL(const std::shared_ptr<ImageView>& view,
 }
 
 void ImageDownloader::deliver(const std::string& url, const Bytes& bytes) {
+    requests_.erase(url);
     const auto waiting = waiting_.extract(url);
     if (bytes) remember(url, bytes);
     if (waiting.empty()) return;

@@ -54,6 +54,9 @@ class ImageDownloader : public std::enable_shared_from_this<ImageDownloader> {
     std::unordered_map<std::string, decltype(cache_)::iterator> cacheIndex_;
     std::size_t cachedBytes_ = 0;
     std::unordered_map<std::string, std::vector<std::weak_ptr<ImageView>>> waiting_;
+    // The request out for each waited-for URL; a downloader that goes
+    // cancels them.
+    std::unordered_map<std::string, HttpRequestHandle> requests_;
     std::size_t requestsSent_ = 0;
 };
 
