@@ -39,6 +39,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
     const pid_t pid = fork();
     if (pid == 0) {
+        dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         execProgram(program, arguments);
