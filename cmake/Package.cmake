@@ -35,18 +35,19 @@ endif()
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ulvo-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ulvo_curl_depends}")
+# The first line is the synopsis; CPack indents the rest.
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
-    "Ulvo weather app: headless app and command-line tool
- The Ulvo weather app without its window: `ulvo --headless` runs the whole
- app driven by commands on standard input, and `ulvoctl` inspects and
- drives its stores (favourites, user defaults, offline analytics) and logic
- from a shell. Also the app's resources, the demo site and the development
- configuration server (`ulvoctl serve`).")
+    "headless app and command-line tool of the Ulvo weather app
+The Ulvo weather app without its window: `ulvo --headless` runs the whole
+app driven by commands on standard input, and `ulvoctl` inspects and
+drives its stores (favourites, user defaults, offline analytics) and logic
+from a shell. Also the app's resources, the demo site and the development
+configuration server (`ulvoctl serve`).")
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME ulvo)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "ulvo-tools (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
-    "Ulvo weather app
- Weather forecasts of Ulvo.no (hour by hour and long range) in a window with
- a side menu, favourite places, a weather news list and sharing, for Linux
- desktops and phones. Its texts are Norwegian.")
+    "weather forecasts of Ulvo.no in a window
+Weather forecasts of Ulvo.no (hour by hour and long range) in a window with
+a side menu, favourite places, a weather news list and sharing, for Linux
+desktops and phones. Its texts are Norwegian.")
 include(CPack)

@@ -65,8 +65,10 @@ int runDesktopProgram(char** argv) {
     if (ec) self = argv[0];
     const std::filesystem::path program = self.parent_path() / ULVO_DESKTOP_PROGRAM;
     ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "ulvo: cannot start the desktop shell %s: %s\n", program.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr,
+                 "ulvo: cannot start the desktop shell %s: %s\n"
+                 "(the Debian package ulvo has it; `ulvo --headless` runs without it)\n",
+                 program.c_str(), std::strerror(errno));
     return 1;
 }
 #endif

@@ -124,7 +124,7 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
         with open(entry, encoding="utf-8") as text:
             lines = text.read().splitlines()
-        for line in [f"Icon={APP_ID}", f"StartupWMClass={APP_ID}", "Exec=ulvo",
+        for line in [f"Icon={APP_ID}", f"StartupWMClass={APP_ID}", "Exec=ulvo-desktop",
                      "Comment=WZs værtjeneste, basert på prognoser fra Vindra. "
                      "Time for time og langtidsvarsel."]:
             self.assertIn(line, lines)
