@@ -13,6 +13,7 @@
 #include "PointerLock.h"
 #include "app/WZAppDelegate.h"
 #include "news/ArticlesListeTableViewController.h"
+#include "platform/gtk/DesktopLocationManager.h"
 #include "platform/gtk/LogWatch.h"
 #include "platform/gtk/SettingsPage.h"
 #include "platform/gtk/WidgetQuery.h"
@@ -218,6 +219,70 @@ TEST_F(RealInputTest, MenuNewsAndArticleWithPointerAndKeys) {
     // Ctrl+Q quits through will-terminate; the window is gone first.
     ASSERT_TRUE(key("ctrl+q"));
     ASSERT_TRUE(waitFor([&] { return session->hasTerminated(); }));
+}
+
+TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
+    // No position yet: the pin says why and where to give one.
+    const std::string pinUnavailable =
+        "Min posisjon: ingen posisjon ennå. Velg et sted under Hovedmeny \u2192 Innstillinger.";
+    ASSERT_TRUE(waitFor([&] { return control(pinUnavailable) != nullptr; }));
+
+    // The star adds the page to the favourites.
+    ASSERT_TRUE(waitFor([&] { return control("Legg til i favoritter") != nullptr; }));
+    ASSERT_TRUE(click("Legg til i favoritter"));
+    ASSERT_TRUE(waitFor([&] { return control("Fjern fra favoritter") != nullptr; }));
+
+    // Share: copying the link completes and says so.
+    const auto pressAlertButton = [&] {
+        EXPECT_TRUE(waitFor([&] { return !session->alerts().visible().empty(); }));
+        if (session->alerts().visible().empty()) return;
+        settle();
+        const auto alert = session->alerts().visible().back();
+        EXPECT_TRUE(click(alert->buttons().front()));
+        EXPECT_TRUE(waitFor([&] { return session->alerts().visible().empty(); }));
+    };
+    ASSERT_TRUE(click("Del"));
+    ASSERT_TRUE(waitFor([&] { return control("Kopier lenke") != nullptr; }));
+    screenshot("share-sheet");
+    ASSERT_TRUE(click("Kopier lenke"));
+    pressAlertButton();
+
+    // The primary menu's favourites list: the row is there, and goes.
+    ASSERT_TRUE(click("Hovedmeny"));
+    ASSERT_TRUE(waitFor([&] { return control("Mine favoritter") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Mine favoritter"));
+    const auto list = WZFavoriteViewController::sharedWZFavoriteManager(session->platform());
+    ASSERT_TRUE(waitFor([&] { return top() == list && control("Oslo") != nullptr; }));
+    screenshot("favourites");
+    ASSERT_TRUE(click("Rediger"));
+    ASSERT_TRUE(waitFor([&] { return control("Slett") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Slett"));
+    ASSERT_TRUE(waitFor([&] { return list->favorites().empty(); }));
+    ASSERT_TRUE(click("Meny"));
+    ASSERT_TRUE(waitFor([&] { return menuOpen(); }));
+    settle();
+    ASSERT_TRUE(click("Værvarsel"));
+    ASSERT_TRUE(waitFor([&] { return !menuOpen() && top() == app->weatherViewController(); }));
+
+    // Settings from the primary menu: a town picked and saved; closing the
+    // page brings the app back, and the pin can be used.
+    ASSERT_TRUE(click("Hovedmeny"));
+    ASSERT_TRUE(waitFor([&] { return control("Innstillinger") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Innstillinger"));
+    ASSERT_TRUE(waitFor([] { return openSettingsPage() != nullptr; }));
+    auto* page = reinterpret_cast<GtkWidget*>(openSettingsPage());
+    ASSERT_TRUE(waitFor([&] { return widgetShowing(page, "Lagre") != nullptr; }));
+    ASSERT_TRUE(selectDropDownItem(page, "place", "Bergen"));
+    settle();
+    ASSERT_TRUE(click(widgetShowing(page, "Lagre")));
+    ASSERT_TRUE(
+        waitFor([&] { return settingsPosition(session->platform().defaults()).has_value(); }));
+    ASSERT_TRUE(click(widgetShowing(page, "Lukk")));
+    ASSERT_TRUE(waitFor([] { return openSettingsPage() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return control("Min posisjon") != nullptr; }));
 }
 
 }  // namespace
