@@ -10,6 +10,7 @@
 #include "tracking/WZSpringTrackingAdapter.h"
 #include "tracking/WZXitiAdapter.h"
 #include "weather/NewsWebViewer.h"
+#include "weather/WZFavoriteViewController.h"
 #include "weather/WZSharedManager.h"
 
 namespace ulvo {
@@ -180,6 +181,22 @@ void WZAppDelegate::applicationDidEnterBackground() {
     if (trackingManager_) {
         trackingManager_->trackEventWithName(kWZTrackingManagerApplicationDidEnterBackground);
     }
+}
+
+std::vector<MenuCommand> WZAppDelegate::desktopMenuCommands() {
+    const std::weak_ptr<WZAppDelegate> weak = weak_from_this();
+    return {{"Mine favoritter", [weak] {
+                 if (const auto self = weak.lock()) self->showFavoritesList();
+             }}};
+}
+
+void WZAppDelegate::showFavoritesList() {
+    if (!navController_) return;
+    const auto list = WZFavoriteViewController::sharedWZFavoriteManager(platform_);
+    if (navController_->topViewController() != list) {
+        navController_->setViewControllers({list}, true);
+    }
+    if (revealController_) revealController_->showViewController(navController_);
 }
 
 void WZAppDelegate::applicationWillEnterForeground() {

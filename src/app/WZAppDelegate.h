@@ -46,6 +46,10 @@ class WZAppDelegate final : public ApplicationDelegate,
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
     bool continueUserActivity(const UserActivity& activity) override;
+    // "Mine favoritter": the favourites list.
+    std::vector<MenuCommand> desktopMenuCommands() override;
+    // Shows the favourites list as the front page, the menu closed.
+    void showFavoritesList();
 
     void setupTracking();
     void customizeAppearance();

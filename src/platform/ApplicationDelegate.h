@@ -4,12 +4,20 @@
 // thread only.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ulvo {
 
 // The activity type of a web page handed over by the system.
 inline constexpr const char* kActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
+
+// A command the application offers in a desktop window's primary menu.
+struct MenuCommand {
+    std::string title;
+    std::function<void()> run;
+};
 
 struct UserActivity {
     std::string activityType;
@@ -26,6 +34,9 @@ class ApplicationDelegate {
     virtual void applicationDidBecomeActive() = 0;
     virtual void applicationWillTerminate() = 0;
     virtual bool continueUserActivity(const UserActivity& activity) = 0;
+    // What a desktop lists in its window's primary menu, besides its own
+    // entries; a phone has no such menu.
+    virtual std::vector<MenuCommand> desktopMenuCommands() { return {}; }
 };
 
 }  // namespace ulvo

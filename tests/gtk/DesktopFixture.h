@@ -105,7 +105,10 @@ class WeatherTestApp : public ApplicationDelegate {
     void applicationDidEnterBackground() override { lifecycle.push_back("background"); }
     void applicationWillEnterForeground() override { lifecycle.push_back("foreground"); }
     void applicationDidBecomeActive() override { lifecycle.push_back("active"); }
-    void applicationWillTerminate() override { lifecycle.push_back("terminate"); }
+    void applicationWillTerminate() override {
+        lifecycle.push_back("terminate");
+        if (onTerminate) onTerminate();
+    }
     bool continueUserActivity(const UserActivity&) override { return true; }
 
     std::shared_ptr<Window> window;
@@ -114,6 +117,7 @@ class WeatherTestApp : public ApplicationDelegate {
     std::shared_ptr<TestMenu> menu;
     std::shared_ptr<SideMenuContainer> container;
     std::vector<std::string> lifecycle;
+    std::function<void()> onTerminate;
 
   private:
     Platform& platform_;

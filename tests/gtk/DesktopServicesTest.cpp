@@ -10,9 +10,12 @@
 #include "platform/gtk/DesktopLocationManager.h"
 #include "platform/gtk/FrameBox.h"
 #include "platform/gtk/GtkApplicationServices.h"
+#include "platform/gtk/LogWatch.h"
 #include "platform/gtk/SettingsPage.h"
 #include "platform/gtk/ShareChannels.h"
+#include "platform/gtk/ShellStyle.h"
 #include "platform/gtk/WebKitUserAgent.h"
+#include "platform/gtk/WidgetQuery.h"
 #include "platform/headless/HeadlessMainQueue.h"
 
 namespace ulvo::test {
@@ -168,6 +171,15 @@ TEST(FrameBoxTest, ChildrenFollowThePageAsTheirFramesSay) {
     }
 }
 
+// performShare's result, once the channel has answered.
+ShareResult shareAndWait(const std::string& channel, const std::vector<ShareItem>& items,
+                         const std::filesystem::path& folder) {
+    std::optional<ShareResult> result;
+    performShare(channel, items, folder, [&](const ShareResult& answer) { result = answer; });
+    GlibMainQueue::iterateUntil([&] { return result.has_value(); }, 20);
+    return result.value_or(ShareResult{});
+}
+
 TEST(ShareChannelsTest, ChannelsLinksAndSavedScreenshots) {
     EXPECT_EQ(desktopShareChannels({sharechannel::kPrint, sharechannel::kCopy}),
               (std::vector<std::string>{sharechannel::kMail, sharechannel::kSaveImage}));
@@ -178,14 +190,53 @@ TEST(ShareChannelsTest, ChannelsLinksAndSavedScreenshots) {
     Image image;
     image.png = std::make_shared<const std::string>("\x89PNG fake");
     const auto saved =
-        performShare(sharechannel::kSaveImage,
+        shareAndWait(sharechannel::kSaveImage,
                      {ShareItem::ofText("Ulvo"), ShareItem::ofImage(image)}, folder.path());
     ASSERT_TRUE(saved.completed);
     ASSERT_TRUE(saved.file);
     EXPECT_EQ(files::read(*saved.file).value(), *image.png);
     // No screenshot (the "ja" share): nothing to save.
     EXPECT_FALSE(
-        performShare(sharechannel::kSaveImage, {ShareItem::ofText("ja")}, folder.path()).completed);
+        shareAndWait(sharechannel::kSaveImage, {ShareItem::ofText("ja")}, folder.path()).completed);
+}
+
+TEST(ShareChannelsTest, MailSucceedsOnlyWhenTheMailLauncherDid) {
+    // xdg-email as the desktop has it: exit 0 when a mail program took the
+    // mail, 3 ("no method available") when there is none.
+    TemporaryDirectory bin;
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+    for (const auto& [status, completed] : {std::pair{0, true}, std::pair{3, false}}) {
+        SCOPED_TRACE(status);
+        const auto script = bin.path() / "xdg-email";
+        ASSERT_FALSE(files::writeAtomically(
+            script, "#!/bin/sh\necho \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n"));
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const auto result = shareAndWait(
+            sharechannel::kMail, {ShareItem::ofText("Oslo"), ShareItem::ofUrl("http://a.b/oslo")},
+            bin.path());
+        EXPECT_EQ(result.completed, completed);
+        EXPECT_NE(files::read(bin.path() / "xdg-email.args").value().find("http://a.b/oslo"),
+                  std::string::npos);
+    }
+    setenv("PATH", path.c_str(), 1);
+}
+
+TEST(ShareChannelsTest, ScreenshotsGoToThePicturesFolder) {
+    // GLib's answer when the user-dirs file names one; else XDG's default.
+    EXPECT_EQ(picturesFolder("/home/kari/Bilder", "/home/kari"), "/home/kari/Bilder");
+    EXPECT_EQ(picturesFolder(nullptr, "/home/kari"), "/home/kari/Pictures");
+    EXPECT_EQ(picturesFolder("/home/kari", "/home/kari"), "/home/kari/Pictures");
+}
+
+TEST(ShellStyleTest, ClearingAStyleTwiceIsQuiet) {
+    if (!desktopDisplayAvailable()) GTEST_SKIP() << "no display";
+    const LogWatch logs;
+    GtkWidget* widget = frameBoxNew();
+    for (const char* body : {"", "color: red;", "", ""})
+        applyCss(widget, "ulvo-tint", body);
+    EXPECT_EQ(logs.problems(), std::vector<std::string>{});
+    releaseWidget(widget);
 }
 
 TEST(GtkApplicationServicesTest, SettingsUrlOpensTheSettingsPageOthersGoToTheDesktop) {

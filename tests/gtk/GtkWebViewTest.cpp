@@ -165,6 +165,39 @@ TEST(GtkWebViewErrors, EngineErrorsInThePlatformCodes) {
     }
 }
 
+TEST(GtkWebViewErrors, WithoutANetworkRouteTransportFailuresAreNotConnected) {
+    struct Case {
+        const char* domain;
+        int code;
+        bool online;
+        const char* host;
+        long expected;
+    };
+    const Case cases[] = {
+        {"g-resolver-error-quark", 0, true, "example.org", urlerror::kCannotFindHost},
+        {"g-resolver-error-quark", 0, false, "example.org", urlerror::kNotConnectedToInternet},
+        {"g-io-error-quark", 39, false, "example.org", urlerror::kNotConnectedToInternet},
+        {"g-io-error-quark", 24, false, "example.org", urlerror::kNotConnectedToInternet},
+        // The loopback needs no route.
+        {"g-io-error-quark", 39, false, "127.0.0.1", urlerror::kCannotConnectToHost},
+        {"g-io-error-quark", 39, false, "localhost", urlerror::kCannotConnectToHost},
+        // Not a transport failure: the same offline.
+        {"WebKitNetworkError", 302, false, "example.org", urlerror::kCancelled},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorFromEngine(c.domain, c.code, "m", c.online, c.host).code, c.expected)
+            << c.domain << " " << c.code << " " << c.online << " " << c.host;
+    }
+}
+
+TEST(GtkWebViewErrors, AStoppedLoadIsNoFailureToShow) {
+    EXPECT_FALSE(loadFailureText({errordomain::kUrl, urlerror::kCancelled, ""}));
+    EXPECT_FALSE(loadFailureText({"WebKitErrorDomain", 102, ""}));
+    EXPECT_EQ(loadFailureText({errordomain::kUrl, urlerror::kNotConnectedToInternet, ""}),
+              "Du er ikke koblet til Internett. Sjekk nettverket og prøv igjen.");
+    EXPECT_EQ(loadFailureText({"WebKitNetworkError", 399, ""}), "Siden kunne ikke lastes.");
+}
+
 TEST(GtkWebViewUrls, AnEmptyPathIsTheRootPath) {
     EXPECT_TRUE(sameWebUrl("http://a.b?x=1", "http://a.b/?x=1"));
     EXPECT_TRUE(sameWebUrl("http://a.b", "http://a.b/"));

@@ -8,6 +8,7 @@
 #include "news/ArticlesListeTableViewController.h"
 #include "platform/gtk/DesktopLocationManager.h"
 #include "platform/gtk/GtkApplicationServices.h"
+#include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/SettingsPage.h"
 #include "platform/gtk/WidgetQuery.h"
 #include "weather/NewsWebViewer.h"
@@ -60,7 +61,7 @@ class ShellWindowTest : public DesktopFixture {
 TEST_F(ShellWindowTest, MenuButtonOpensAndClosesTheMenu) {
     launch();
     settle();
-    ASSERT_TRUE(clickButtonShowing(screen(), WZViewController::kMenuButtonImage));
+    ASSERT_TRUE(clickButtonShowing(screen(), "Meny"));
     settle();
     EXPECT_TRUE(app->container->isMenuOpen());
     EXPECT_TRUE(hasEvent(*tracked, kWZTrackingManagerButtonPressedEvent));
@@ -68,13 +69,13 @@ TEST_F(ShellWindowTest, MenuButtonOpensAndClosesTheMenu) {
     ASSERT_TRUE(session->saveWindowScreenshot(shot));
     std::printf("screenshot: %s\n", shot.c_str());
     EXPECT_TRUE(widgetShows(screen(), "Værnyheter"));
-    ASSERT_TRUE(clickButtonShowing(screen(), WZViewController::kMenuButtonImage));
+    ASSERT_TRUE(clickButtonShowing(screen(), "Meny"));
     settle();
     EXPECT_FALSE(app->container->isMenuOpen());
     EXPECT_FALSE(widgetShows(screen(), "Værnyheter")) << "the menu slid out";
 
     // A row of the menu brings the front page back.
-    ASSERT_TRUE(clickButtonShowing(screen(), WZViewController::kMenuButtonImage));
+    ASSERT_TRUE(clickButtonShowing(screen(), "Meny"));
     settle();
     ASSERT_TRUE(clickRowShowing(screen(), "Favoritter"));
     settle();
@@ -91,7 +92,7 @@ TEST_F(ShellWindowTest, BrowserShowsItsBarAndLukkClosesIt) {
     settle();
     EXPECT_TRUE(widgetShows(screen(), "Lukk"));
     // Nothing to go back to yet: the history buttons are off.
-    EXPECT_FALSE(clickButtonShowing(screen(), NewsWebViewer::kBackImage));
+    EXPECT_FALSE(clickButtonShowing(screen(), "Tilbake"));
     EXPECT_FALSE(browser->backButton()->isEnabled());
     const auto shot = screenshotFolder() / "desktop-in-app-browser.png";
     ASSERT_TRUE(session->saveWindowScreenshot(shot));
@@ -283,6 +284,71 @@ TEST_F(ShellWindowTest, SettingsPageSetsThePositionTheLocationServiceReports) {
     EXPECT_DOUBLE_EQ(stored->longitude, 10.75);
     const auto shot = screenshotFolder() / "desktop-settings-page.png";
     ASSERT_TRUE(session->saveWindowScreenshot(shot));
+
+    // The page was the application's time away: closing it brings it back
+    // to the foreground, where the pin looks at the position again.
+    EXPECT_NE(std::find(app->lifecycle.begin(), app->lifecycle.end(), "background"),
+              app->lifecycle.end());
+    app->lifecycle.clear();
+    ASSERT_TRUE(clickButtonShowing(root, "Lukk"));
+    ASSERT_TRUE(waitFor([] { return openSettingsPage() == nullptr; }));
+    EXPECT_EQ(app->lifecycle, (std::vector<std::string>{"foreground", "active"}));
+}
+
+TEST_F(ShellWindowTest, APickedTownFillsInItsCoordinates) {
+    launch();
+    ASSERT_TRUE(session->platform().application().openURL(kAppSettingsUrl));
+    auto* root = reinterpret_cast<GtkWidget*>(openSettingsPage());
+    ASSERT_NE(root, nullptr);
+    const auto& places = norwegianPlaces();
+    const auto bergen = std::find_if(places.begin(), places.end(), [](const Place& place) {
+        return place.name == std::string("Bergen");
+    });
+    ASSERT_NE(bergen, places.end());
+    ASSERT_TRUE(selectDropDownItem(root, "place", "Bergen"));
+    ASSERT_TRUE(clickButtonShowing(root, "save"));
+    const auto stored = settingsPosition(session->platform().defaults());
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->latitude, bergen->latitude, 1e-4);
+    EXPECT_NEAR(stored->longitude, bergen->longitude, 1e-4);
+    EXPECT_EQ(session->platform().locationManager()->authorizationStatus(),
+              AuthorizationStatus::AuthorizedWhenInUse);
+    ASSERT_TRUE(clickButtonShowing(root, "Lukk"));
+}
+
+TEST_F(ShellWindowTest, ClosingHidesTheWindowBeforeTheTerminationWait) {
+    launch();
+    settle();
+    ASSERT_TRUE(widgetShows(screen(), "Meny"));
+    std::optional<bool> shownAtTermination;
+    app->onTerminate = [&] { shownAtTermination = widgetShows(screen(), "Meny"); };
+    session->window()->close();
+    ASSERT_TRUE(shownAtTermination.has_value());
+    EXPECT_FALSE(*shownAtTermination);
+}
+
+TEST_F(ShellWindowTest, AFailedLoadSaysSoAndRetries) {
+    launch();
+    settle();
+    const auto webView = app->page->webView();
+    const std::string address = webView->url();
+    const int port = server.port();
+    server.stop();
+    webView->reload();
+    const std::string text = "Fikk ikke kontakt med nettstedet.";
+    ASSERT_TRUE(waitFor([&] { return widgetShows(screen(), text); }));
+    EXPECT_TRUE(widgetShows(screen(), "Prøv igjen"));
+    const auto shot = screenshotFolder() / "desktop-load-failed.png";
+    ASSERT_TRUE(session->saveWindowScreenshot(shot));
+    std::printf("screenshot: %s\n", shot.c_str());
+
+    server.start(port);
+    const std::size_t loaded = session->pagesLoaded();
+    ASSERT_TRUE(clickButtonShowing(screen(), "Prøv igjen"));
+    ASSERT_TRUE(waitFor([&] { return session->pagesLoaded() > loaded; }));
+    settle();
+    EXPECT_FALSE(widgetShows(screen(), text));
+    EXPECT_TRUE(sameWebUrl(webView->url(), address)) << webView->url();
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "ControlClient.h"
+#include "DemoServers.h"
 #include "DesktopFixture.h"
+#include "PointerLock.h"
 #include "base/Json.h"
 #include "base/Plist.h"
 #include "platform/Files.h"
@@ -29,45 +31,14 @@ void waitUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(50ms);
 }
 
-// `ulvoctl serve WHAT` on a free port.
-class Server {
-  public:
-    explicit Server(const std::string& what)
-        : process_(builtProgram("tools/ulvoctl/ulvoctl"), {"serve", what, "--port", "0"},
-                   ChildProcess::Read::StdoutAndStderr) {
-        const auto line = process_.waitForLine("server: http://127.0.0.1:", 10s);
-        std::smatch match;
-        if (line && std::regex_search(*line, match, std::regex(R"(127\.0\.0\.1:(\d+))"))) {
-            port_ = std::stoi(match[1]);
-        }
-    }
-    int port() const { return port_; }
-    // What it logged: one line per request.
-    const std::string& log() { return process_.output(); }
-
-  private:
-    ChildProcess process_;
-    int port_ = 0;
-};
-
 class UlvoDesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!desktopDisplayAvailable()) {
             GTEST_SKIP() << "no display: run under xvfb-run -a dbus-run-session";
         }
-        ASSERT_GT(demo.port(), 0);
-        ASSERT_GT(config.port(), 0);
-        // The demo bundle information, every host on this run's servers.
-        const std::string site = "localhost:" + std::to_string(demo.port());
-        infoPlist = writeInfoPlist(
-            home.path(), Value::dict({{"WZConfigurationServerURL",
-                                       "http://127.0.0.1:" + std::to_string(config.port()) + "/"},
-                                      {"WZWeatherSiteHost", site},
-                                      {"WZNewsSiteHost", site},
-                                      {"ATTagInfoSubDomain", "logc1"},
-                                      {"ATTagInfoLogDomain", "." + site},
-                                      {"SpringMeasurementDomain", site}}));
+        ASSERT_TRUE(servers.running());
+        infoPlist = servers.writeInfoPlist(home.path());
     }
 
     std::unique_ptr<ChildProcess> startUlvo(const std::vector<std::string>& extra = {},
@@ -92,8 +63,8 @@ class UlvoDesktopTest : public ::testing::Test {
         return {};
     }
 
-    Server demo{"demo"};
-    Server config{"config"};
+    DemoServers servers;
+    UlvoctlServer& demo = servers.demo;
     TemporaryDirectory home;
     std::filesystem::path appHome = home.path() / "home";
     std::filesystem::path socket = home.path() / "control";
@@ -242,6 +213,44 @@ TEST_F(UlvoDesktopTest, AControlSocketPathHoldingAnotherFileIsRefusedAndKept) {
     std::string text;
     std::getline(kept, text);
     EXPECT_EQ(text, "not a socket");
+}
+
+// xdotool's answer to `arguments` (its output); none when it failed.
+std::optional<std::string> xdotool(const std::vector<std::string>& arguments) {
+    ChildProcess process("/usr/bin/xdotool", arguments);
+    if (process.wait(20s) != 0) return std::nullopt;
+    return process.output();
+}
+
+TEST_F(UlvoDesktopTest, RealClicksBesideTheMenuAndCtrlQEndTheRunCleanly) {
+    if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool";
+    const PointerLock pointer;
+    auto ulvo = startUlvo({}, ChildProcess::Read::StdoutAndStderr);
+    ControlClient client(socket.string());
+    ASSERT_TRUE(client.connected());
+    client.sendUntil("state", loaded);
+    const auto found = xdotool({"search", "--sync", "--onlyvisible", "--pid",
+                                std::to_string(ulvo->pid()), "--name", "^Ulvo$"});
+    ASSERT_TRUE(found && !found->empty());
+    const std::string window = found->substr(0, found->find('\n'));
+
+    ASSERT_EQ(client.send("tap menu")["ok"], Value(true));
+    client.sendUntil("state", [](const Value& state) { return state["menuOpen"] == Value(true); });
+    // Beside the menu (the window is wider than it): the click closes it.
+    // Away from the windows of tests beside this one (at the screen's left).
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "850", "0"}));
+    ASSERT_TRUE(xdotool(
+        {"windowraise", window, "mousemove", "--window", window, "390", "500", "click", "1"}));
+    const Value closed = client.sendUntil(
+        "state", [](const Value& state) { return state["menuOpen"] == Value(false); });
+    EXPECT_EQ(closed["menuOpen"], Value(false));
+
+    ASSERT_TRUE(xdotool({"windowraise", window, "mousemove", "--window", window, "200", "300",
+                         "windowfocus", window, "key", "--clearmodifiers", "ctrl+q"}));
+    EXPECT_EQ(ulvo->wait(30s), 0);
+    const std::string& output = ulvo->output();
+    EXPECT_EQ(output.find("Gtk-CRITICAL"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Gtk-WARNING"), std::string::npos) << output;
 }
 
 TEST_F(UlvoDesktopTest, ExitWhenLoadedReportsTheHomePageAndPeakMemory) {

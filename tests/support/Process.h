@@ -48,6 +48,7 @@ class ChildProcess {
     // Waits up to `timeout` for the program to end (then kills it); its exit
     // code, or 128 + the signal that ended it.
     int wait(std::chrono::milliseconds timeout);
+    pid_t pid() const { return pid_; }
     // Sends `signal` and waits for the end.
     int stop(int signal);
 

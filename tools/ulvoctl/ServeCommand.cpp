@@ -22,6 +22,19 @@ void stopOnSignal(int) {
     if (runningServer) runningServer->stop();
 }
 
+// The feed's links name the demo site as served by default: on another port
+// they name the port that serves them.
+std::string withDemoAuthority(std::string text, int port) {
+    static const std::string kDefault = "//localhost:8089";
+    const std::string actual = "//localhost:" + std::to_string(port);
+    if (port <= 0 || actual == kDefault) return text;
+    for (std::size_t at = text.find(kDefault); at != std::string::npos;
+         at = text.find(kDefault, at + actual.size())) {
+        text.replace(at, kDefault.size(), actual);
+    }
+    return text;
+}
+
 // The demo site's answers that are not files: the forecast for a position,
 // the news feed at the news site's path, and the XITI collector and the
 // Spring measurement, so that a demo run's analytics stay on this machine.
@@ -49,14 +62,16 @@ void addDemoRoutes(StaticFileServer& server, const std::filesystem::path& demo) 
     server.route("/hit.xitif", accept);
     server.route(R"(/j0=.*)", accept);
     const auto feed = demo / "feed.xml";
-    server.route("/rss/create.php", [feed](const httplib::Request&, httplib::Response& response) {
-        const auto bytes = files::read(feed);
-        if (!bytes.hasValue()) {
-            response.status = 500;
-            return;
-        }
-        response.set_content(bytes.value(), "application/rss+xml; charset=utf-8");
-    });
+    server.route("/rss/create.php",
+                 [feed](const httplib::Request& request, httplib::Response& response) {
+                     const auto bytes = files::read(feed);
+                     if (!bytes.hasValue()) {
+                         response.status = 500;
+                         return;
+                     }
+                     response.set_content(withDemoAuthority(bytes.value(), request.local_port),
+                                          "application/rss+xml; charset=utf-8");
+                 });
 }
 
 int serveFolder(const std::filesystem::path& root, int port, const char* what,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/gtk/Signals.h"
 
 namespace ulvo {
 
@@ -236,16 +237,16 @@ void GeoClueLocationManager::startClient() {
                 g_variant_new_uint32(kAccuracyLevelCity));
     setProperty(client_->client, "DistanceThreshold",
                 g_variant_new_uint32(static_cast<guint32>(desiredAccuracy())));
-    g_signal_connect(client_->client, "g-signal",
-                     G_CALLBACK(+[](GDBusProxy*, const char*, const char* signal,
-                                    GVariant* parameters, gpointer data) {
-                         if (g_strcmp0(signal, "LocationUpdated") != 0) return;
-                         const char* old = nullptr;
-                         const char* current = nullptr;
-                         g_variant_get(parameters, "(&o&o)", &old, &current);
-                         static_cast<Client*>(data)->locationUpdated(current);
-                     }),
-                     client_.get());
+    Client* client = client_.get();
+    connectSignal<void(const char*, const char*, GVariant*)>(
+        client_->client, "g-signal",
+        [client](const char*, const char* signal, GVariant* parameters) {
+            if (g_strcmp0(signal, "LocationUpdated") != 0) return;
+            const char* old = nullptr;
+            const char* current = nullptr;
+            g_variant_get(parameters, "(&o&o)", &old, &current);
+            client->locationUpdated(current);
+        });
     auto* weak = new std::weak_ptr<Client>(client_);
     g_dbus_proxy_call(
         client_->client, "Start", nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,

@@ -14,6 +14,7 @@
 #include "platform/gtk/ScreenRenderer.h"
 #include "platform/gtk/SettingsPage.h"
 #include "platform/gtk/ShellWindow.h"
+#include "platform/gtk/Signals.h"
 #include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/DesktopEntrySearchIndex.h"
 #include "platform/linux/SignalCrashReporter.h"
@@ -85,9 +86,7 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
     alerts_ = std::make_shared<GtkAlertPresenter>(requestSync);
     Platform* platform = platform_.get();
     application_ = std::make_shared<GtkApplicationServices>([this, alive] {
-        if (alive.expired()) return;
-        const auto shown = window();
-        showSettingsPage(*platform_, shown ? shown->gtkWindow() : nullptr);
+        if (!alive.expired()) openSettings();
     });
     auto ui = std::make_shared<GtkUiFactory>(
         home.library() / "WebKit", home.caches() / "WebKit", mainQueue_,
@@ -148,38 +147,27 @@ void DesktopSession::adoptWindow(const std::shared_ptr<ShellWindow>& window) {
     auto* hooks = new Hooks{this, alive};
     g_object_set_data_full(G_OBJECT(gtkWindow), "ulvo-session", hooks,
                            [](gpointer data) { delete static_cast<Hooks*>(data); });
-    g_signal_connect(gtkWindow, "close-request",
-                     G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
-                         auto* hooks = static_cast<Hooks*>(data);
-                         if (hooks->alive.expired()) return FALSE;
-                         hooks->session->terminate();
-                         if (hooks->session->closed_) hooks->session->closed_();
-                         return FALSE;
-                     }),
-                     hooks);
-    g_signal_connect(
-        gtkWindow, "notify::is-active",
-        G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
-            auto* hooks = static_cast<Hooks*>(data);
+    connectSignal<gboolean()>(gtkWindow, "close-request", [hooks]() -> gboolean {
+        if (hooks->alive.expired()) return FALSE;
+        // The listener may take a last screenshot: before the window hides.
+        if (hooks->session->closed_) hooks->session->closed_();
+        hooks->session->terminate();
+        return FALSE;
+    });
+    connectSignal<void(GParamSpec*)>(
+        gtkWindow, "notify::is-active", [hooks, gtkWindow](GParamSpec*) {
             if (hooks->alive.expired()) return;
-            hooks->session->windowActiveChanged(gtk_window_is_active(GTK_WINDOW(object)));
-        }),
-        hooks);
-    g_signal_connect(gtkWindow, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-                         if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
-                         g_signal_connect(
-                             surface, "notify::state",
-                             G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
-                                 auto* hooks = static_cast<Hooks*>(data);
-                                 if (hooks->alive.expired()) return;
-                                 const auto state = gdk_toplevel_get_state(GDK_TOPLEVEL(object));
-                                 hooks->session->windowMinimizedChanged(
-                                     (state & GDK_TOPLEVEL_STATE_MINIMIZED) != 0);
-                             }),
-                             data);
-                     }),
-                     hooks);
+            hooks->session->windowActiveChanged(gtk_window_is_active(gtkWindow));
+        });
+    connectSignal<void()>(gtkWindow, "realize", [hooks, gtkWindow] {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow));
+        if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
+        connectSignal<void(GParamSpec*)>(surface, "notify::state", [hooks, surface](GParamSpec*) {
+            if (hooks->alive.expired()) return;
+            const auto state = gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
+            hooks->session->windowMinimizedChanged((state & GDK_TOPLEVEL_STATE_MINIMIZED) != 0);
+        });
+    });
 }
 
 bool DesktopSession::launch(const MakeApp& makeApp) {
@@ -188,13 +176,47 @@ bool DesktopSession::launch(const MakeApp& makeApp) {
     delegate_->didFinishLaunching();
     active_ = true;
     delegate_->applicationDidBecomeActive();
+    if (const auto shown = window()) {
+        std::vector<MenuCommand> commands = delegate_->desktopMenuCommands();
+        std::weak_ptr<bool> alive = alive_;
+        commands.push_back({kSettingsTitle, [this, alive] {
+                                if (!alive.expired()) openSettings();
+                            }});
+        shown->setPrimaryMenu(std::move(commands));
+    }
     syncNow();
     return window() != nullptr;
+}
+
+void DesktopSession::openSettings() {
+    const auto shown = window();
+    if (openSettingsPage()) {
+        gtk_window_present(openSettingsPage());
+        return;
+    }
+    // As on a phone, where the settings are another app: the application
+    // goes to the background, and comes back to the foreground (where it
+    // looks at the position again) when the page closes.
+    windowMinimizedChanged(true);
+    std::weak_ptr<bool> alive = alive_;
+    showSettingsPage(*platform_, shown ? shown->gtkWindow() : nullptr, [this, alive] {
+        if (alive.expired()) return;
+        windowMinimizedChanged(false);
+        windowActiveChanged(true);
+        syncNow();
+    });
 }
 
 void DesktopSession::terminate() {
     if (terminated_ || !delegate_) return;
     terminated_ = true;
+    // Termination may wait for the network a while: the window goes first,
+    // so closing it never looks like a hang.
+    for (const auto& weak : windows_) {
+        if (const auto window = weak.lock())
+            gtk_widget_set_visible(GTK_WIDGET(window->gtkWindow()), FALSE);
+    }
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
     delegate_->applicationWillTerminate();
 }
 

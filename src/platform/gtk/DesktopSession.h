@@ -49,7 +49,7 @@ class DesktopSession {
     // Makes the application and tells it didFinishLaunching, then
     // applicationDidBecomeActive. False when it made no window.
     bool launch(const MakeApp& makeApp);
-    // Tells applicationWillTerminate (once).
+    // Hides the windows, then tells applicationWillTerminate (once).
     void terminate();
     bool hasTerminated() const { return terminated_; }
 
@@ -58,8 +58,13 @@ class DesktopSession {
         pageLoaded_ = std::move(listener);
     }
     std::size_t pagesLoaded() const { return pagesLoaded_; }
-    // Told when the window asks to close (after applicationWillTerminate).
+    // Told when the window asks to close (before applicationWillTerminate).
     void setClosedListener(std::function<void()> listener) { closed_ = std::move(listener); }
+
+    // Opens the settings page ("Innstillinger" in the primary menu, or the
+    // settings URL): the application goes to the background until it closes.
+    void openSettings();
+    static constexpr const char* kSettingsTitle = "Innstillinger";
 
     // Brings every window's widgets in step with the model now.
     void syncNow();

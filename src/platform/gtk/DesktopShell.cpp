@@ -13,6 +13,7 @@
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/ShellWindow.h"
+#include "platform/gtk/Signals.h"
 #include "platform/gtk/WebKitEnvironment.h"
 
 namespace ulvo {
@@ -168,10 +169,7 @@ int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
     run.application = gtk_application_new(
         g_application_id_is_valid(applicationId.c_str()) ? applicationId.c_str() : nullptr,
         G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(run.application, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
-                         static_cast<Run*>(data)->activate();
-                     }),
-                     &run);
+    connectSignal<void()>(run.application, "activate", [&run] { run.activate(); });
     // The caller has read the command line; GApplication sees only the name.
     char* programOnly[] = {argc > 0 ? argv[0] : const_cast<char*>("ulvo"), nullptr};
     const int status = g_application_run(G_APPLICATION(run.application), 1, programOnly);

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkWebContext.h"
+#include "platform/gtk/Signals.h"
 
 namespace ulvo {
 
@@ -82,33 +83,46 @@ std::shared_ptr<Self> lockView(const std::weak_ptr<View>& weak) {
     return std::static_pointer_cast<Self>(weak.lock());
 }
 
-// Trampolines from the engine's signals.
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type, gpointer self) {
-    return static_cast<GtkWebView*>(self)->decidePolicy(decision, type) ? TRUE : FALSE;
-}
-void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    static_cast<GtkWebView*>(self)->loadChanged(event);
-}
-gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
-                      gpointer self) {
-    return static_cast<GtkWebView*>(self)->loadFailed(event, uri, error) ? TRUE : FALSE;
-}
-gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-    return static_cast<GtkWebView*>(self)->scriptDialog(dialog) ? TRUE : FALSE;
-}
-void onProgress(GObject*, GParamSpec*, gpointer self) {
-    static_cast<GtkWebView*>(self)->progressChanged();
-}
-gboolean onScroll(GtkEventControllerScroll*, double, double dy, gpointer self) {
-    static_cast<GtkWebView*>(self)->scrolled(dy);
-    return FALSE;
-}
-
 }  // namespace
 
 bool sameWebUrl(std::string_view a, std::string_view b) {
     return a == b || withPath(a) == withPath(b);
+}
+
+Error errorFromEngine(std::string_view domain, int code, std::string message, bool networkAvailable,
+                      std::string_view host) {
+    Error error = errorFromEngine(domain, code, std::move(message));
+    const bool loopback =
+        host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
+    const bool transport =
+        error.domain == errordomain::kUrl &&
+        (error.code == urlerror::kCannotFindHost || error.code == urlerror::kCannotConnectToHost ||
+         error.code == urlerror::kNetworkConnectionLost || error.code == urlerror::kTimedOut);
+    if (!networkAvailable && transport && !loopback) error.code = urlerror::kNotConnectedToInternet;
+    return error;
+}
+
+std::optional<std::string> loadFailureText(const Error& error) {
+    if (error.domain == errordomain::kUrl) {
+        switch (error.code) {
+            case urlerror::kCancelled:
+                return std::nullopt;
+            case urlerror::kNotConnectedToInternet:
+                return "Du er ikke koblet til Internett. Sjekk nettverket og prøv igjen.";
+            case urlerror::kTimedOut:
+                return "Siden svarte ikke i tide.";
+            case urlerror::kCannotFindHost:
+                return "Fant ikke nettstedet.";
+            case urlerror::kCannotConnectToHost:
+            case urlerror::kNetworkConnectionLost:
+                return "Fikk ikke kontakt med nettstedet.";
+            default:
+                break;
+        }
+    }
+    // Loads the app stopped itself (a policy change) are no failures.
+    if (error.domain == "WebKitErrorDomain" && error.code == 102) return std::nullopt;
+    return "Siden kunne ikke lastes.";
 }
 
 Error errorFromEngine(std::string_view domain, int code, std::string message) {
@@ -156,28 +170,102 @@ GtkWebView::GtkWebView(std::shared_ptr<GtkWebContext> context, Rect frame,
     g_object_ref_sink(view_);
     gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
     gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-    g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
-    g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
+    makeFailureNotice();
+    handlers_ = {
+        connectSignal<gboolean(WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+            view_, "decide-policy",
+            [this](WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+                return decidePolicy(decision, type);
+            }),
+        connectSignal<void(WebKitLoadEvent)>(view_, "load-changed",
+                                             [this](WebKitLoadEvent event) { loadChanged(event); }),
+        connectSignal<gboolean(WebKitLoadEvent, gchar*, GError*)>(
+            view_, "load-failed",
+            [this](WebKitLoadEvent event, gchar* uri, GError* error) -> gboolean {
+                return loadFailed(event, uri, error);
+            }),
+        connectSignal<gboolean(WebKitScriptDialog*)>(
+            view_, "script-dialog",
+            [this](WebKitScriptDialog* dialog) -> gboolean { return scriptDialog(dialog); }),
+        connectSignal<void(GParamSpec*)>(view_, "notify::estimated-load-progress",
+                                         [this](GParamSpec*) { progressChanged(); }),
+    };
     GtkEventController* scroll = gtk_event_controller_scroll_new(
         static_cast<GtkEventControllerScrollFlags>(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL));
     gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
-    g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), this);
+    scrollHandler_ = connectSignal<gboolean(double, double)>(scroll, "scroll",
+                                                             [this](double, double dy) -> gboolean {
+                                                                 scrolled(dy);
+                                                                 return FALSE;
+                                                             });
     gtk_widget_add_controller(GTK_WIDGET(view_), scroll);
     scroll_ = scroll;
+    // A finger pulling the page down past its top (the engine still
+    // scrolls: the drag only watches).
+    GtkGesture* drag = gtk_gesture_drag_new();
+    gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(drag), TRUE);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drag), GTK_PHASE_CAPTURE);
+    dragHandler_ = connectSignal<void(double, double)>(drag, "drag-end", [this](double, double dy) {
+        if (dy >= kPullDistance) pullFromTop();
+    });
+    gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(drag));
+    drag_ = GTK_EVENT_CONTROLLER(drag);
 }
 
 GtkWebView::~GtkWebView() {
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(scroll_, this);
+    for (const gulong handler : handlers_)
+        g_signal_handler_disconnect(view_, handler);
+    g_signal_handler_disconnect(scroll_, scrollHandler_);
+    g_signal_handler_disconnect(drag_, dragHandler_);
     webkit_web_view_stop_loading(view_);
     g_object_unref(view_);
+    g_object_unref(frame_);
 }
 
 GtkWidget* GtkWebView::widget() const {
-    return GTK_WIDGET(view_);
+    return frame_;
+}
+
+void GtkWebView::makeFailureNotice() {
+    frame_ = gtk_overlay_new();
+    g_object_ref_sink(frame_);
+    gtk_overlay_set_child(GTK_OVERLAY(frame_), GTK_WIDGET(view_));
+    notice_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_add_css_class(notice_, "ulvo-load-failure");
+    gtk_widget_set_halign(notice_, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(notice_, GTK_ALIGN_FILL);
+    GtkWidget* heading = gtk_label_new("Siden kunne ikke vises");
+    gtk_widget_add_css_class(heading, "title-2");
+    gtk_widget_set_valign(heading, GTK_ALIGN_END);
+    gtk_widget_set_vexpand(heading, TRUE);
+    noticeText_ = gtk_label_new("");
+    gtk_label_set_wrap(GTK_LABEL(noticeText_), TRUE);
+    gtk_label_set_justify(GTK_LABEL(noticeText_), GTK_JUSTIFY_CENTER);
+    gtk_label_set_max_width_chars(GTK_LABEL(noticeText_), 36);
+    GtkWidget* retry = gtk_button_new_with_label(kRetryTitle);
+    gtk_widget_add_css_class(retry, "suggested-action");
+    gtk_widget_set_halign(retry, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(retry, GTK_ALIGN_START);
+    gtk_widget_set_vexpand(retry, TRUE);
+    gtk_widget_set_tooltip_text(retry, "Last siden på nytt");
+    connectSignal<void()>(retry, "clicked", [this] { retryFailedLoad(); });
+    for (GtkWidget* child : {heading, noticeText_, retry})
+        gtk_box_append(GTK_BOX(notice_), child);
+    gtk_widget_set_visible(notice_, FALSE);
+    gtk_overlay_add_overlay(GTK_OVERLAY(frame_), notice_);
+}
+
+void GtkWebView::showFailureNotice(const std::string& url, const std::string& text) {
+    failedUrl_ = url;
+    gtk_label_set_text(GTK_LABEL(noticeText_), text.c_str());
+    gtk_widget_set_visible(notice_, TRUE);
+}
+
+void GtkWebView::retryFailedLoad() {
+    if (failedUrl_.empty()) return;
+    const std::string url = failedUrl_;
+    loadRequest(url);
+    notifyListener();
 }
 
 void GtkWebView::notifyListener(bool loadFinished) const {
@@ -394,6 +482,8 @@ void GtkWebView::loadChanged(int event) {
     if (event == WEBKIT_LOAD_STARTED) {
         failed_ = false;
         if (listener) listener->didStartProvisionalNavigation(*this);
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        gtk_widget_set_visible(notice_, FALSE);
     } else if (event == WEBKIT_LOAD_FINISHED) {
         if (!failed_ && listener) listener->didFinishNavigation(*this);
         notifyListener(!failed_);
@@ -402,12 +492,21 @@ void GtkWebView::loadChanged(int event) {
     notifyListener();
 }
 
-bool GtkWebView::loadFailed(int event, const char* /*uri*/, const void* rawError) {
+bool GtkWebView::loadFailed(int event, const char* uri, const void* rawError) {
     const auto* error = static_cast<const GError*>(rawError);
     failed_ = true;
-    const Error failure =
-        errorFromEngine(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
-                        error && error->message ? error->message : "");
+    // Offline, the engine still says "refused" or "not found": the network
+    // monitor tells the phone's "not connected" apart.
+    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    const std::string hostName = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+    if (parsed) g_uri_unref(parsed);
+    const Error failure = errorFromEngine(
+        error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
+        error && error->message ? error->message : "",
+        g_network_monitor_get_network_available(g_network_monitor_get_default()), hostName);
+    // Never a blank page: a short notice with a retry over the page area
+    // (under any alert the page shows).
+    if (const auto text = loadFailureText(failure)) showFailureNotice(uri ? uri : "", *text);
     if (const auto listener = delegate()) {
         if (event == WEBKIT_LOAD_STARTED) {
             listener->didFailProvisionalNavigation(*this, failure);

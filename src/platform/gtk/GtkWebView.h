@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Error.h"
 #include "platform/ui/WebView.h"
@@ -56,7 +57,11 @@ class GtkWebView final : public WebView {
     // area; the application's queued work waits meanwhile.
     std::optional<Image> snapshot(std::optional<double> scale) const override;
 
+    // The page area: the engine's view, under the notice a failed load
+    // shows (what went wrong in Norwegian and a "Prøv igjen" button that
+    // loads the page again).
     GtkWidget* widget() const;
+    static constexpr const char* kRetryTitle = "Prøv igjen";
     WebKitWebView* webKitView() const { return view_; }
     // Told after every engine event this view passed on (the shell re-syncs);
     // `loadFinished` when it was a page's load finishing.
@@ -76,12 +81,23 @@ class GtkWebView final : public WebView {
     void scrolled(double dy);
 
   private:
+    void makeFailureNotice();
+    void showFailureNotice(const std::string& url, const std::string& text);
+    void retryFailedLoad();
     void ask(const NavigationAction& action, void* decision, bool forNewWindow, bool response);
     void notifyListener(bool loadFinished = false) const;
 
     std::shared_ptr<GtkWebContext> webContext_;
     WebKitWebView* view_ = nullptr;
+    GtkWidget* frame_ = nullptr;  // view_ under notice_
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* noticeText_ = nullptr;
+    std::string failedUrl_;
     GtkEventController* scroll_ = nullptr;  // owned by the view
+    std::vector<unsigned long> handlers_;   // on view_
+    unsigned long scrollHandler_ = 0;
+    GtkEventController* drag_ = nullptr;  // owned by the view
+    unsigned long dragHandler_ = 0;
     std::function<void(bool)> listener_;
     // Loads this view started that have not reached the policy yet.
     std::deque<std::string> ownLoads_;
@@ -106,5 +122,13 @@ bool sameWebUrl(std::string_view a, std::string_view b);
 // cancelled); the frame load interrupted by a policy change as
 // "WebKitErrorDomain" 102; anything else keeps its own domain and code.
 Error errorFromEngine(std::string_view domain, int code, std::string message);
+// The same, told whether the desktop has a network route: without one, a
+// transport failure (host not found, refused, lost, timed out) of a host
+// other than the loopback is "not connected" (-1009), as on a phone.
+Error errorFromEngine(std::string_view domain, int code, std::string message, bool networkAvailable,
+                      std::string_view host);
+// What the page area says about a failed load; none for a load that was
+// stopped rather than failed (cancelled, stopped by the policy).
+std::optional<std::string> loadFailureText(const Error& error);
 
 }  // namespace ulvo

@@ -12,6 +12,7 @@
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/ShareChannels.h"
 #include "platform/gtk/ShellStyle.h"
+#include "platform/gtk/Signals.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressBar.h"
@@ -46,25 +47,20 @@ enum Role {
     kCellDetail,
     kCellEdit,
     kCellBackground,
+    kRefreshBox,
     kPresented,
     kCard,
 };
 
 constexpr int kMenuWidth = 280;
+// The home page's position button, and what it says while it cannot be used.
+constexpr const char* kPinImage = "icon_pin";
+constexpr const char* kPinUnavailable =
+    "Min posisjon: ingen posisjon ennå. Velg et sted under Hovedmeny \u2192 Innstillinger.";
+// The title of a presented page's close button.
+constexpr const char* kCloseTitle = "Lukk";
 // The width rows are laid out in; they span whatever width the list has.
 constexpr double kRowsModelWidth = 100;
-
-// A C++ callable attached to a widget's signal, freed with the widget.
-template <typename F>
-void connect(gpointer instance, const char* signal, F callback) {
-    auto* data = new std::function<void()>(std::move(callback));
-    g_signal_connect_data(
-        instance, signal, G_CALLBACK(+[](gpointer, gpointer user) {
-            (*static_cast<std::function<void()>*>(user))();
-        }),
-        data, [](gpointer user, GClosure*) { delete static_cast<std::function<void()>*>(user); },
-        G_CONNECT_DEFAULT);
-}
 
 // Makes a GTK button whose click taps `model` (a button or a bar item), then
 // asks for a sync.
@@ -74,7 +70,7 @@ std::function<GtkWidget*()> tapButtonFactory(const std::shared_ptr<Tappable>& mo
     const std::weak_ptr<Tappable> weak = model;
     return [weak, requestSync] {
         GtkWidget* made = gtk_button_new();
-        connect(made, "clicked", [weak, requestSync] {
+        connectSignal<void()>(made, "clicked", [weak, requestSync] {
             if (const auto self = weak.lock()) self->tap();
             requestSync();
         });
@@ -82,12 +78,12 @@ std::function<GtkWidget*()> tapButtonFactory(const std::shared_ptr<Tappable>& mo
     };
 }
 
-// The pull-to-refresh indicator, at the top of the page while it refreshes.
+// The pull-to-refresh indicator, above the page while it refreshes.
 GtkWidget* newRefreshSpinner() {
     GtkWidget* widget = gtk_spinner_new();
     gtk_widget_set_halign(widget, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(widget, GTK_ALIGN_START);
-    gtk_widget_set_margin_top(widget, 12);
+    gtk_widget_set_margin_top(widget, 8);
+    gtk_widget_set_margin_bottom(widget, 8);
     gtk_widget_set_size_request(widget, 24, 24);
     gtk_spinner_start(GTK_SPINNER(widget));
     return widget;
@@ -286,21 +282,29 @@ GtkWidget* ScreenRenderer::renderSideMenu(const std::shared_ptr<SideMenuContaine
 
     const bool open = container->focusedController() &&
                       container->focusedController() != container->frontViewController();
+    // The menu opens under the front page's bar, so that the menu button
+    // there stays in reach and closes it again.
+    int barHeight = 0;
+    if (const auto bar = cache_.find(Key{front.get(), kBar}); front && bar != cache_.end()) {
+        barHeight = gtk_widget_get_height(bar->second.widget);
+    }
     const std::weak_ptr<SideMenuContainer> weak = container;
     GtkWidget* scrim = widgetFor(container, container.get(), kScrim, [this, weak] {
         GtkWidget* widget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_widget_add_css_class(widget, "ulvo-scrim");
         GtkGesture* click = gtk_gesture_click_new();
-        connect(click, "released", [this, weak] {
-            // A click beside the open menu brings the front page back.
-            if (const auto self = weak.lock())
-                self->showViewController(self->frontViewController());
-            requestSync_();
-        });
+        connectSignal<void(int, double, double)>(
+            click, "released", [this, weak](int, double, double) {
+                // A click beside the open menu brings the front page back.
+                if (const auto self = weak.lock())
+                    self->showViewController(self->frontViewController());
+                requestSync_();
+            });
         gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(click));
         return widget;
     });
     gtk_widget_set_visible(scrim, open);
+    gtk_widget_set_margin_top(scrim, barHeight);
     overlays.push_back(scrim);
 
     const auto panel = [&](const std::shared_ptr<ViewController>& side, int role, bool left) {
@@ -320,6 +324,7 @@ GtkWidget* ScreenRenderer::renderSideMenu(const std::shared_ptr<SideMenuContaine
             gtk_revealer_set_child(GTK_REVEALER(revealer), content);
         }
         const bool shown = container->focusedController() == side;
+        gtk_widget_set_margin_top(revealer, barHeight);
         gtk_revealer_set_reveal_child(GTK_REVEALER(revealer), shown);
         // The panel's shadow only while it is out.
         if (shown) {
@@ -419,7 +424,7 @@ GtkWidget* ScreenRenderer::renderNavigationBar(
             const std::weak_ptr<NavigationController> weak = navigation;
             GtkWidget* back = widgetFor(navigation, navigation.get(), kBack, [this, weak] {
                 GtkWidget* button = gtk_button_new();
-                connect(button, "clicked", [this, weak] {
+                connectSignal<void()>(button, "clicked", [this, weak] {
                     if (const auto self = weak.lock()) self->popViewController(true);
                     requestSync_();
                 });
@@ -430,6 +435,7 @@ GtkWidget* ScreenRenderer::renderNavigationBar(
                                       : !previous.title().empty() ? previous.title()
                                                                   : "Tilbake";
             const std::string label = "\u2039 " + title;
+            setControlName(back, "Tilbake");
             if (label != (gtk_button_get_label(GTK_BUTTON(back)) ?: "")) {
                 gtk_button_set_label(GTK_BUTTON(back), label.c_str());
             }
@@ -502,22 +508,34 @@ GtkWidget* ScreenRenderer::renderNavigationBar(
 GtkWidget* ScreenRenderer::renderPage(const std::shared_ptr<ViewController>& page) {
     GtkWidget* overlay = widgetFor(page, page.get(), kPage, newFillingOverlay);
     GtkWidget* content = nullptr;
-    std::vector<GtkWidget*> overlays;
     if (!page->isViewLoaded()) {
         content = widgetFor(page, page.get(), kMain,
                             [] { return gtk_box_new(GTK_ORIENTATION_VERTICAL, 0); });
     } else if (const auto table = page->tableView()) {
         content = renderTable(table);
     } else {
-        content = renderView(page->view());
         const auto webView = findWebView(page->view());
-        if (webView && webView->scrollView().isRefreshing()) {
-            GtkWidget* spinner = widgetFor(page, page.get(), kSpinner, newRefreshSpinner);
-            overlays.push_back(spinner);
-        }
+        content = withRefreshSpinner(page, renderView(page->view()),
+                                     webView && webView->scrollView().isRefreshing());
     }
-    setOverlayChildren(overlay, content, overlays);
+    setOverlayChildren(overlay, content, {});
     return overlay;
+}
+
+GtkWidget* ScreenRenderer::withRefreshSpinner(const std::shared_ptr<const void>& model,
+                                              GtkWidget* content, bool refreshing) {
+    GtkWidget* box = widgetFor(model, model.get(), kRefreshBox, [] {
+        GtkWidget* widget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_set_hexpand(widget, TRUE);
+        gtk_widget_set_vexpand(widget, TRUE);
+        return widget;
+    });
+    std::vector<GtkWidget*> children;
+    // Above the content, never over it: the content moves down meanwhile.
+    if (refreshing) children.push_back(widgetFor(model, model.get(), kSpinner, newRefreshSpinner));
+    children.push_back(content);
+    setBoxChildren(box, children);
+    return box;
 }
 
 GtkWidget* ScreenRenderer::renderView(const std::shared_ptr<View>& view) {
@@ -561,8 +579,11 @@ GtkWidget* ScreenRenderer::renderButton(const std::shared_ptr<Button>& button) {
                                                          ? button->title().c_str()
                                                          : button->imageName().c_str());
         }
-        gtk_widget_set_tooltip_text(widget, button->imageName().c_str());
     }
+    std::string name = controlNameForImage(button->imageName()).value_or(button->title());
+    // A disabled pin says why, and where a position is given.
+    if (button->imageName() == kPinImage && !button->isEnabled()) name = kPinUnavailable;
+    if (!name.empty()) setControlName(widget, name);
     gtk_widget_set_sensitive(widget, button->isEnabled());
     return widget;
 }
@@ -575,6 +596,7 @@ GtkWidget* ScreenRenderer::renderBarItem(const std::shared_ptr<BarButtonItem>& i
     if (item->title() != (gtk_button_get_label(GTK_BUTTON(widget)) ?: "")) {
         gtk_button_set_label(GTK_BUTTON(widget), item->title().c_str());
     }
+    if (!item->title().empty()) setControlName(widget, item->title());
     applyCss(widget, "ulvo-tint",
              item->tintColor() ? "color: " + cssColor(*item->tintColor()) + ";" : std::string());
     gtk_widget_set_sensitive(widget, item->isEnabled());
@@ -663,7 +685,7 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
         gtk_widget_set_vexpand(widget, TRUE);
         gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(widget), content);
         GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(widget));
-        connect(vertical, "value-changed", [this, weak, vertical] {
+        connectSignal<void()>(vertical, "value-changed", [this, weak, vertical] {
             const auto self = weak.lock();
             if (!self) return;
             const double value = gtk_adjustment_get_value(vertical);
@@ -672,23 +694,17 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
                 requestSync_();
             }
         });
-        connect(vertical, "changed", [this] { requestSync_(); });
-        connect(widget, "notify::width", [this] { requestSync_(); });
+        connectSignal<void()>(vertical, "changed", [this] { requestSync_(); });
+        connectSignal<void(GParamSpec*)>(widget, "notify::width",
+                                         [this](GParamSpec*) { requestSync_(); });
         // Pulling past the top starts the list's refresh.
-        g_signal_connect_data(
-            widget, "edge-overshot",
-            G_CALLBACK(+[](GtkScrolledWindow*, GtkPositionType position, gpointer data) {
-                if (position != GTK_POS_TOP) return;
-                (*static_cast<std::function<void()>*>(data))();
-            }),
-            new std::function<void()>([this, weak] {
+        connectSignal<void(GtkPositionType)>(
+            widget, "edge-overshot", [this, weak](GtkPositionType position) {
                 const auto self = weak.lock();
-                if (!self || !self->refreshControl()) return;
+                if (position != GTK_POS_TOP || !self || !self->refreshControl()) return;
                 self->refreshControl()->pullAndRelease(self->refreshControl()->triggerHeight());
                 requestSync_();
-            }),
-            [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-            G_CONNECT_DEFAULT);
+            });
         return widget;
     });
     int width = gtk_widget_get_width(scrolled);
@@ -728,12 +744,8 @@ GtkWidget* ScreenRenderer::renderTable(const std::shared_ptr<TableView>& table) 
                           Rect{{0, tops[indexPath]}, {kRowsModelWidth, rowHeight}});
     }
     frameBoxSetChildren(content, rows);
-    std::vector<GtkWidget*> overlays;
-    if (table->refreshControl() && table->refreshControl()->isRefreshing()) {
-        GtkWidget* spinner = widgetFor(table, table.get(), kSpinner, newRefreshSpinner);
-        overlays.push_back(spinner);
-    }
-    setOverlayChildren(overlay, scrolled, overlays);
+    const bool refreshing = table->refreshControl() && table->refreshControl()->isRefreshing();
+    setOverlayChildren(overlay, withRefreshSpinner(table, scrolled, refreshing), {});
     return overlay;
 }
 
@@ -760,20 +772,15 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
                            [](gpointer data) { delete static_cast<RowTarget*>(data); });
     if (created) {
         GtkGesture* click = gtk_gesture_click_new();
-        g_signal_connect_data(
-            click, "released",
-            G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer data) {
-                GtkWidget* row = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+        connectSignal<void(int, double, double)>(
+            click, "released", [this, overlay](int, double, double) {
                 auto* target =
-                    static_cast<RowTarget*>(g_object_get_data(G_OBJECT(row), "ulvo-row"));
+                    static_cast<RowTarget*>(g_object_get_data(G_OBJECT(overlay), "ulvo-row"));
                 if (!target) return;
                 if (const auto table = target->table.lock())
                     table->selectRowByUser(target->indexPath);
-                (*static_cast<std::function<void()>*>(data))();
-            }),
-            new std::function<void()>(requestSync_),
-            [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-            G_CONNECT_DEFAULT);
+                requestSync_();
+            });
         gtk_widget_add_controller(overlay, GTK_EVENT_CONTROLLER(click));
     }
 
@@ -860,11 +867,11 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
             GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
             gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
             const auto button = [this, box, overlay](const char* icon, const char* name,
-                                                     int action) {
+                                                     const char* title, int action) {
                 GtkWidget* made = gtk_button_new_from_icon_name(icon);
                 gtk_widget_set_name(made, name);
-                gtk_widget_set_tooltip_text(made, name);
-                connect(made, "clicked", [this, overlay, action] {
+                setControlName(made, title);
+                connectSignal<void()>(made, "clicked", [this, overlay, action] {
                     auto* target =
                         static_cast<RowTarget*>(g_object_get_data(G_OBJECT(overlay), "ulvo-row"));
                     const auto table = target ? target->table.lock() : nullptr;
@@ -882,9 +889,9 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
                 });
                 gtk_box_append(GTK_BOX(box), made);
             };
-            button("go-up-symbolic", "move-up", -1);
-            button("go-down-symbolic", "move-down", 1);
-            button("user-trash-symbolic", "delete", 0);
+            button("go-up-symbolic", "move-up", "Flytt opp", -1);
+            button("go-down-symbolic", "move-down", "Flytt ned", 1);
+            button("user-trash-symbolic", "delete", "Slett", 0);
             return box;
         });
         parts.push_back(edit);
@@ -921,14 +928,14 @@ GtkWidget* ScreenRenderer::renderShareSheet(const std::shared_ptr<ShareSheet>& s
         for (const auto& channel : desktopShareChannels(model->excludedChannels())) {
             GtkWidget* button = gtk_button_new_with_label(shareChannelTitle(channel).c_str());
             gtk_widget_set_name(button, channel.c_str());
-            connect(button, "clicked", [this, weak, channel] {
+            connectSignal<void()>(button, "clicked", [this, weak, channel] {
                 if (const auto self = weak.lock()) chooseShareChannel(self, channel);
             });
             gtk_box_append(GTK_BOX(card), button);
         }
         GtkWidget* cancel = gtk_button_new_with_label("Avbryt");
         gtk_widget_set_name(cancel, "cancel");
-        connect(cancel, "clicked", [this, weak] {
+        connectSignal<void()>(cancel, "clicked", [this, weak] {
             if (const auto self = weak.lock()) chooseShareChannel(self, std::nullopt);
         });
         gtk_box_append(GTK_BOX(card), cancel);
@@ -938,10 +945,27 @@ GtkWidget* ScreenRenderer::renderShareSheet(const std::shared_ptr<ShareSheet>& s
 
 void ScreenRenderer::chooseShareChannel(const std::shared_ptr<ShareSheet>& sheet,
                                         const std::optional<std::string>& channel) {
-    bool completed = false;
-    if (channel) completed = performShare(*channel, sheet->items(), shareFolder_).completed;
-    sheet->finish(channel, completed);
-    requestSync_();
+    if (!channel) {
+        sheet->finish(channel, false);
+        requestSync_();
+        return;
+    }
+    const std::weak_ptr<ShareSheet> weak = sheet;
+    const std::weak_ptr<GtkAlertPresenter> presenter = alerts_;
+    const auto requestSync = requestSync_;
+    performShare(*channel, sheet->items(), shareFolder_,
+                 [weak, presenter, requestSync, channel = *channel](const ShareResult& result) {
+                     const auto self = weak.lock();
+                     if (!self) return;
+                     self->finish(channel, result.completed);
+                     // The page reports success; a failure is the shell's to say.
+                     if (const auto alerts = presenter.lock(); alerts && !result.completed) {
+                         alerts->show(std::make_shared<Alert>("Deling mislyktes",
+                                                              shareFailureMessage(channel),
+                                                              std::vector<std::string>{"OK"}));
+                     }
+                     requestSync();
+                 });
 }
 
 GtkWidget* ScreenRenderer::renderAlert(const std::shared_ptr<Alert>& alert) {
@@ -970,7 +994,7 @@ GtkWidget* ScreenRenderer::renderAlert(const std::shared_ptr<Alert>& alert) {
         for (std::size_t i = 0; i < model->buttons().size(); ++i) {
             GtkWidget* button = gtk_button_new_with_label(model->buttons()[i].c_str());
             const int index = static_cast<int>(i);
-            connect(button, "clicked", [this, weak, presenter, index] {
+            connectSignal<void()>(button, "clicked", [this, weak, presenter, index] {
                 const auto self = weak.lock();
                 const auto alerts = presenter.lock();
                 if (self && alerts) alerts->pressButton(index, self);
@@ -989,6 +1013,38 @@ std::shared_ptr<ViewController> ScreenRenderer::frontPage() const {
 
 bool ScreenRenderer::refreshFrontPage() {
     return pullToRefresh(frontPage());
+}
+
+bool ScreenRenderer::closePresentedPage() {
+    if (presented_.empty()) return false;
+    const auto top = presented_.back();
+    if (const auto sheet = std::dynamic_pointer_cast<ShareSheet>(top)) {
+        chooseShareChannel(sheet, std::nullopt);
+        return true;
+    }
+    std::shared_ptr<ViewController> page = top;
+    if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(page)) {
+        page = navigation->topViewController();
+    }
+    // The page's own close button, so that what it does on closing happens.
+    if (page) {
+        const NavigationItem& item = page->navigationItem();
+        std::vector<std::shared_ptr<BarButtonItem>> items = item.rightBarButtonItems();
+        if (item.leftBarButtonItem()) items.push_back(item.leftBarButtonItem());
+        for (const auto& candidate : items) {
+            if (candidate && candidate->title() == kCloseTitle && candidate->isEnabled()) {
+                candidate->tap();
+                requestSync_();
+                return true;
+            }
+        }
+    }
+    if (const auto presenting = top->presentingViewController()) {
+        presenting->dismissViewController(true);
+        requestSync_();
+        return true;
+    }
+    return false;
 }
 
 std::shared_ptr<WebView> ScreenRenderer::frontWebView() const {

@@ -62,6 +62,10 @@ class ScreenRenderer {
     // Runs the front page's pull-to-refresh, as a pull would (the refresh
     // shortcut). False when the page has none.
     bool refreshFrontPage();
+    // Closes what is presented over the window (the top one): a share
+    // sheet is cancelled, a page closes through its "Lukk" button, else is
+    // dismissed. False when nothing is presented.
+    bool closePresentedPage();
     // The first web view in the front page's view tree.
     std::shared_ptr<WebView> frontWebView() const;
 
@@ -107,6 +111,9 @@ class ScreenRenderer {
     GtkWidget* renderTable(const std::shared_ptr<TableView>& table);
     GtkWidget* renderCell(const std::shared_ptr<TableView>& table,
                           const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath);
+    // `content` under the pull-to-refresh spinner while `refreshing`.
+    GtkWidget* withRefreshSpinner(const std::shared_ptr<const void>& model, GtkWidget* content,
+                                  bool refreshing);
     GtkWidget* renderShareSheet(const std::shared_ptr<ShareSheet>& sheet);
     GtkWidget* renderAlert(const std::shared_ptr<Alert>& alert);
     std::function<void()> requestSync_;

@@ -5,9 +5,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "platform/Platform.h"
 #include "platform/gtk/DesktopLocationManager.h"
+#include "platform/gtk/Signals.h"
 
 namespace ulvo {
 
@@ -19,6 +21,7 @@ struct Page {
     GtkWidget* longitude;
     GtkWidget* environment;
     GtkWidget* status;
+    std::function<void()> closed;
 };
 
 GtkWindow*& openPage() {
@@ -95,6 +98,22 @@ std::optional<double> parseCoordinate(std::string_view text) {
     return value;
 }
 
+const std::vector<Place>& norwegianPlaces() {
+    static const std::vector<Place> places = {
+        {"Alta", 69.9689, 23.2716},        {"Bergen", 60.3913, 5.3221},
+        {"Bodø", 67.2804, 14.4049},        {"Drammen", 59.7439, 10.2045},
+        {"Fredrikstad", 59.2181, 10.9298}, {"Hamar", 60.7945, 11.0680},
+        {"Hammerfest", 70.6634, 23.6821},  {"Haugesund", 59.4138, 5.2680},
+        {"Kirkenes", 69.7271, 30.0450},    {"Kristiansand", 58.1599, 8.0182},
+        {"Lillehammer", 61.1153, 10.4662}, {"Molde", 62.7375, 7.1591},
+        {"Narvik", 68.4385, 17.4273},      {"Oslo", 59.9139, 10.7522},
+        {"Stavanger", 58.9700, 5.7331},    {"Tromsø", 69.6492, 18.9553},
+        {"Trondheim", 63.4305, 10.3951},   {"Tønsberg", 59.2675, 10.4076},
+        {"Ålesund", 62.4722, 6.1495},
+    };
+    return places;
+}
+
 GtkWindow* openSettingsPage() {
     return openPage();
 }
@@ -103,7 +122,7 @@ void closeSettingsPage() {
     if (GtkWindow* window = openPage()) gtk_window_destroy(window);
 }
 
-void showSettingsPage(Platform& platform, GtkWindow* parent) {
+void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void()> closed) {
     if (openPage()) {
         gtk_window_present(openPage());
         return;
@@ -116,8 +135,11 @@ void showSettingsPage(Platform& platform, GtkWindow* parent) {
     }
     gtk_window_set_default_size(GTK_WINDOW(window), 380, -1);
     openPage() = GTK_WINDOW(window);
-    g_signal_connect(window, "destroy",
-                     G_CALLBACK(+[](GtkWidget*, gpointer) { openPage() = nullptr; }), nullptr);
+    connectSignal<void()>(window, "destroy", [window] {
+        openPage() = nullptr;
+        auto* page = static_cast<Page*>(g_object_get_data(G_OBJECT(window), "ulvo-settings"));
+        if (page && page->closed) std::exchange(page->closed, nullptr)();
+    });
 
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 8);
@@ -126,27 +148,53 @@ void showSettingsPage(Platform& platform, GtkWindow* parent) {
                               &gtk_widget_set_margin_start, &gtk_widget_set_margin_end}) {
         margin(grid, 16);
     }
+    const bool geoClue = GeoClueLocationManager::available();
     GtkWidget* heading = gtk_label_new(
-        "Posisjon når maskinen ikke har stedstjenester. Værsiden for din posisjon bruker den.");
+        geoClue ? "Maskinens stedstjenester (GeoClue) gir posisjonen. Værsiden for din posisjon "
+                  "bruker den; et sted valgt her brukes når stedstjenestene ikke svarer."
+                : "Posisjon når maskinen ikke har stedstjenester. Værsiden for din posisjon "
+                  "bruker den: velg et sted, eller skriv inn koordinater.");
     gtk_label_set_wrap(GTK_LABEL(heading), TRUE);
     gtk_label_set_xalign(GTK_LABEL(heading), 0);
     gtk_grid_attach(GTK_GRID(grid), heading, 0, 0, 2, 1);
 
-    auto* page = new Page{&platform, nullptr, nullptr, nullptr, nullptr};
+    auto* page = new Page{&platform, nullptr, nullptr, nullptr, nullptr, std::move(closed)};
     g_object_set_data_full(G_OBJECT(window), "ulvo-settings", page,
                            [](gpointer data) { delete static_cast<Page*>(data); });
-    page->latitude = labelled(grid, 1, "Breddegrad", gtk_entry_new());
-    page->longitude = labelled(grid, 2, "Lengdegrad", gtk_entry_new());
+    std::vector<const char*> names = {"Velg sted …"};
+    for (const auto& place : norwegianPlaces())
+        names.push_back(place.name);
+    names.push_back(nullptr);
+    GtkWidget* places = labelled(grid, 1, "Sted", gtk_drop_down_new_from_strings(names.data()));
+    gtk_widget_set_name(places, "place");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(places), GTK_ACCESSIBLE_PROPERTY_LABEL, "Sted",
+                                   -1);
+    page->latitude = labelled(grid, 2, "Breddegrad", gtk_entry_new());
+    page->longitude = labelled(grid, 3, "Lengdegrad", gtk_entry_new());
     gtk_widget_set_name(page->latitude, "latitude");
     gtk_widget_set_name(page->longitude, "longitude");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(page->latitude), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Breddegrad", -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(page->longitude), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Lengdegrad", -1);
     if (const auto position = settingsPosition(platform.defaults())) {
         gtk_editable_set_text(GTK_EDITABLE(page->latitude),
                               fmt::format("{:.6f}", position->latitude).c_str());
         gtk_editable_set_text(GTK_EDITABLE(page->longitude),
                               fmt::format("{:.6f}", position->longitude).c_str());
     }
+    // A picked place fills in its coordinates; saving stores them.
+    connectSignal<void(GParamSpec*)>(places, "notify::selected", [page, places](GParamSpec*) {
+        const guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(places));
+        if (chosen == 0 || chosen > norwegianPlaces().size()) return;
+        const Place& place = norwegianPlaces()[chosen - 1];
+        gtk_editable_set_text(GTK_EDITABLE(page->latitude),
+                              fmt::format("{:.4f}", place.latitude).c_str());
+        gtk_editable_set_text(GTK_EDITABLE(page->longitude),
+                              fmt::format("{:.4f}", place.longitude).c_str());
+    });
     const char* environments[] = {"Produksjon", "Test (stage)", nullptr};
-    page->environment = labelled(grid, 3, "Miljø (ved neste oppstart)",
+    page->environment = labelled(grid, 4, "Miljø (ved neste oppstart)",
                                  gtk_drop_down_new_from_strings(environments));
     gtk_widget_set_name(page->environment, "environment");
     const auto stored = platform.defaults().stringForKey(kEnvironmentKey);
@@ -159,20 +207,28 @@ void showSettingsPage(Platform& platform, GtkWindow* parent) {
     GtkWidget* store = gtk_button_new_with_label("Lagre");
     gtk_widget_set_name(store, "save");
     gtk_widget_add_css_class(store, "suggested-action");
-    g_signal_connect(
-        clear, "clicked",
-        G_CALLBACK(+[](GtkButton*, gpointer data) { forget(static_cast<Page*>(data)); }), page);
-    g_signal_connect(store, "clicked",
-                     G_CALLBACK(+[](GtkButton*, gpointer data) { save(static_cast<Page*>(data)); }),
-                     page);
+    connectSignal<void()>(clear, "clicked", [page] { forget(page); });
+    connectSignal<void()>(store, "clicked", [page] { save(page); });
+    GtkWidget* close = gtk_button_new_with_label("Lukk");
+    connectSignal<void()>(close, "clicked", [window] { gtk_window_close(GTK_WINDOW(window)); });
+    gtk_box_append(GTK_BOX(buttons), close);
     gtk_box_append(GTK_BOX(buttons), clear);
     gtk_box_append(GTK_BOX(buttons), store);
-    gtk_grid_attach(GTK_GRID(grid), buttons, 0, 4, 2, 1);
+    gtk_grid_attach(GTK_GRID(grid), buttons, 0, 5, 2, 1);
     page->status = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(page->status), 0);
     gtk_label_set_wrap(GTK_LABEL(page->status), TRUE);
-    gtk_grid_attach(GTK_GRID(grid), page->status, 0, 5, 2, 1);
+    gtk_grid_attach(GTK_GRID(grid), page->status, 0, 6, 2, 1);
     gtk_window_set_child(GTK_WINDOW(window), grid);
+    // Escape closes the page, as it closes pages in the main window.
+    GtkEventController* keys = gtk_event_controller_key_new();
+    connectSignal<gboolean(guint, guint, GdkModifierType)>(
+        keys, "key-pressed", [window](guint key, guint, GdkModifierType) -> gboolean {
+            if (key != GDK_KEY_Escape) return FALSE;
+            gtk_window_close(GTK_WINDOW(window));
+            return TRUE;
+        });
+    gtk_widget_add_controller(window, keys);
     gtk_window_present(GTK_WINDOW(window));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "base/PercentEscape.h"
 #include "platform/Files.h"
@@ -46,29 +47,8 @@ std::optional<std::filesystem::path> saveScreenshot(const std::vector<ShareItem>
     return path;
 }
 
-bool launchMail(const std::vector<ShareItem>& items,
-                const std::optional<std::filesystem::path>& png) {
-    const ShareItem* text = firstOf(items, ShareItem::Kind::Text);
-    const std::string subject = text ? text->text : "Ulvo";
-    const ShareItem* url = firstOf(items, ShareItem::Kind::Url);
-    const std::string body = url ? url->text : joinedText(items);
-    gchar* program = g_find_program_in_path("xdg-email");
-    if (program) {
-        // Arguments, never a shell line: page addresses cannot become commands.
-        std::vector<std::string> args = {program, "--utf8", "--subject", subject, "--body", body};
-        if (png) args.insert(args.end(), {"--attach", png->string()});
-        g_free(program);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        GError* error = nullptr;
-        const gboolean started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH,
-                                               nullptr, nullptr, nullptr, &error);
-        if (started) return true;
-        Log::format("share: xdg-email failed: {}", error ? error->message : "");
-        if (error) g_error_free(error);
-    }
+// The mailto: link in the desktop's mail program; whether one opened.
+bool openMailtoLink(const std::string& subject, const std::string& body) {
     GError* error = nullptr;
     const bool opened =
         g_app_info_launch_default_for_uri(mailtoLink(subject, body).c_str(), nullptr, &error);
@@ -77,6 +57,56 @@ bool launchMail(const std::vector<ShareItem>& items,
         g_error_free(error);
     }
     return opened;
+}
+
+// Hands the mail to xdg-email (else a mailto: link); `done` hears whether a
+// mail program took it: xdg-email's exit status, which says "no method
+// available" when there is none.
+void launchMail(const std::vector<ShareItem>& items,
+                const std::optional<std::filesystem::path>& png, std::function<void(bool)> done) {
+    const ShareItem* text = firstOf(items, ShareItem::Kind::Text);
+    const std::string subject = text ? text->text : "Ulvo";
+    const ShareItem* url = firstOf(items, ShareItem::Kind::Url);
+    const std::string body = url ? url->text : joinedText(items);
+    gchar* program = g_find_program_in_path("xdg-email");
+    if (!program) {
+        done(openMailtoLink(subject, body));
+        return;
+    }
+    // Arguments, never a shell line: page addresses cannot become commands.
+    std::vector<std::string> args = {program, "--utf8", "--subject", subject, "--body", body};
+    g_free(program);
+    if (png) args.insert(args.end(), {"--attach", png->string()});
+    std::vector<const char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* process =
+        g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error);
+    if (!process) {
+        Log::format("share: xdg-email failed to start: {}", error ? error->message : "");
+        if (error) g_error_free(error);
+        done(false);
+        return;
+    }
+    auto* pending = new std::function<void(bool)>(std::move(done));
+    g_subprocess_wait_check_async(
+        process, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(bool)>> done(
+                static_cast<std::function<void(bool)>*>(data));
+            GError* error = nullptr;
+            const bool succeeded =
+                g_subprocess_wait_check_finish(G_SUBPROCESS(source), result, &error);
+            if (error) {
+                Log::format("share: xdg-email failed: {}", error->message);
+                g_error_free(error);
+            }
+            g_object_unref(source);
+            (*done)(succeeded);
+        },
+        pending);
 }
 
 }  // namespace
@@ -104,13 +134,23 @@ std::string mailtoLink(const std::string& subject, const std::string& body) {
            "&body=" + percentEscape(body, kUrlUnreservedAllowed);
 }
 
-std::filesystem::path defaultShareFolder() {
-    const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
-    return pictures ? std::filesystem::path(pictures) : std::filesystem::path(g_get_home_dir());
+std::filesystem::path picturesFolder(const char* named, const std::filesystem::path& home) {
+    // Without a user-dirs file GLib knows no pictures folder (or says the
+    // home); XDG's default for it is ~/Pictures.
+    if (named && *named && std::filesystem::path(named) != home) return named;
+    return home / "Pictures";
 }
 
-ShareResult performShare(const std::string& channel, const std::vector<ShareItem>& items,
-                         const std::filesystem::path& folder) {
+std::filesystem::path defaultShareFolder() {
+    const auto folder =
+        picturesFolder(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES), g_get_home_dir());
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+void performShare(const std::string& channel, const std::vector<ShareItem>& items,
+                  const std::filesystem::path& folder, std::function<void(ShareResult)> done) {
     ShareResult result;
     if (channel == sharechannel::kSaveImage) {
         result.file = saveScreenshot(items, folder);
@@ -124,9 +164,23 @@ ShareResult performShare(const std::string& channel, const std::vector<ShareItem
         }
     } else if (channel == sharechannel::kMail) {
         result.file = saveScreenshot(items, folder);
-        result.completed = launchMail(items, result.file);
+        const auto file = result.file;
+        launchMail(items, file, [file, done = std::move(done)](bool sent) {
+            done(ShareResult{sent, file});
+        });
+        return;
     }
-    return result;
+    done(result);
+}
+
+std::string shareFailureMessage(const std::string& channel) {
+    if (channel == sharechannel::kMail) {
+        return "Fant ikke noe e-postprogram som kunne sende lenken. Du kan kopiere lenken i "
+               "stedet.";
+    }
+    if (channel == sharechannel::kSaveImage) return "Bildet kunne ikke lagres.";
+    if (channel == sharechannel::kCopy) return "Lenken kunne ikke kopieres.";
+    return "Delingen mislyktes.";
 }
 
 }  // namespace ulvo

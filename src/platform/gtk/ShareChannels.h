@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,15 +25,21 @@ struct ShareResult {
     std::optional<std::filesystem::path> file;
 };
 
-// Shares `items` through `channel`; files go to `folder`. Main thread only
-// (the clipboard).
-ShareResult performShare(const std::string& channel, const std::vector<ShareItem>& items,
-                         const std::filesystem::path& folder);
+// Shares `items` through `channel`; files go to `folder`. `done` hears the
+// result: at once, or for mail once the mail program's launcher has said
+// whether it took the mail (on the main loop). Main thread only.
+void performShare(const std::string& channel, const std::vector<ShareItem>& items,
+                  const std::filesystem::path& folder, std::function<void(ShareResult)> done);
+// What the user is told when `channel` failed (Norwegian).
+std::string shareFailureMessage(const std::string& channel);
 
 // A mailto: link with `subject` and `body`, both percent-encoded.
 std::string mailtoLink(const std::string& subject, const std::string& body);
 
-// Where saved screenshots go: the user's pictures folder, else the home.
+// Where saved screenshots go: the user's pictures folder (XDG), made when
+// missing.
 std::filesystem::path defaultShareFolder();
+// The pictures folder given GLib's answer for it (`named`, may be null).
+std::filesystem::path picturesFolder(const char* named, const std::filesystem::path& home);
 
 }  // namespace ulvo

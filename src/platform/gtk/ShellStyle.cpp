@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/BundleInfo.h"
@@ -30,6 +31,7 @@ constexpr const char* kShellCss = R"css(
 .ulvo-cell { padding: 0; }
 .ulvo-cell-selected { background-color: rgba(0,0,0,0.15); }
 .ulvo-menu-panel { box-shadow: 2px 0 12px rgba(0,0,0,0.5); }
+.ulvo-load-failure { background-color: #f6f6f6; color: #222; padding: 24px; }
 )css";
 
 GtkCssProvider* dynamicProvider() {
@@ -61,7 +63,8 @@ std::string classForRule(const std::string& prefix, const std::string& body,
 void replaceClass(GtkWidget* widget, const char* key, const std::string& name) {
     const char* old = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), key));
     if (old && name == old) return;
-    if (old) gtk_widget_remove_css_class(widget, old);
+    // An empty name stands for "no class": GTK refuses to remove it.
+    if (old && *old) gtk_widget_remove_css_class(widget, old);
     if (!name.empty()) gtk_widget_add_css_class(widget, name.c_str());
     g_object_set_data_full(G_OBJECT(widget), key, g_strdup(name.c_str()), g_free);
 }
@@ -187,6 +190,29 @@ GdkPaintable* paintableFromBytes(const std::string& bytes) {
     GdkTexture* texture = gdk_texture_new_from_bytes(data, nullptr);
     g_bytes_unref(data);
     return texture ? GDK_PAINTABLE(texture) : nullptr;
+}
+
+void setControlName(GtkWidget* widget, const std::string& name) {
+    const char* tooltip = gtk_widget_get_tooltip_text(widget);
+    if (tooltip && name == tooltip) return;
+    gtk_widget_set_tooltip_text(widget, name.c_str());
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   name.c_str(), -1);
+}
+
+std::optional<std::string> controlNameForImage(const std::string& image) {
+    static const std::map<std::string, std::string, std::less<>> kNames = {
+        {"reveal_menu_icon_portrait", "Meny"},
+        {"share", "Del"},
+        {"FavoriteStar.png", "Legg til i favoritter"},
+        {"FavoriteStarACTIVE.png", "Fjern fra favoritter"},
+        {"icon_pin", "Min posisjon"},
+        {"browser_back", "Tilbake"},
+        {"browser_forward", "Frem"},
+    };
+    std::string_view key = image;
+    if (const auto found = kNames.find(key); found != kNames.end()) return found->second;
+    return std::nullopt;
 }
 
 }  // namespace ulvo

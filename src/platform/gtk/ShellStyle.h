@@ -32,6 +32,13 @@ void setTitleTextAttributes(GtkWidget* label, const TitleTextAttributes& attribu
 // A label's colour and font (a platform font name such as "Helvetica-Bold").
 void setTextStyle(GtkWidget* label, const std::optional<Color>& color, const Font& font);
 
+// Gives a control its name in Norwegian: the tooltip and the accessible
+// label (what a screen reader says), unless already so.
+void setControlName(GtkWidget* widget, const std::string& name);
+// What a control showing the resource image `image` does, in Norwegian
+// ("share" → "Del"); absent for an image the shell does not know.
+std::optional<std::string> controlNameForImage(const std::string& image);
+
 // The shell's own rules (bars, lists, cards); loaded once per display.
 void installShellStyle();
 

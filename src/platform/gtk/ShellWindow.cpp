@@ -6,6 +6,8 @@
 
 #include "platform/gtk/GtkAlertPresenter.h"
 #include "platform/gtk/ScreenRenderer.h"
+#include "platform/gtk/ShellStyle.h"
+#include "platform/gtk/Signals.h"
 #include "platform/ui/SideMenuContainer.h"
 
 namespace ulvo {
@@ -31,37 +33,21 @@ ShellWindow::ShellWindow(Rect bounds, GtkApplication* application,
         },
         std::move(alerts));
     gtk_window_set_child(window_, renderer_->root());
+    makeHeaderBar();
 
     GtkEventController* keys = gtk_event_controller_key_new();
-    g_signal_connect(
-        keys, "key-pressed",
-        G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state,
-                       gpointer data) -> gboolean {
-            auto* self = static_cast<ShellWindow*>(data);
-            const bool control = (state & GDK_CONTROL_MASK) != 0;
-            if (key == GDK_KEY_F5 || (control && (key == GDK_KEY_r || key == GDK_KEY_R))) {
-                self->renderer().refreshFrontPage();
-                self->requestSync();
-                return TRUE;
-            }
-            if (key == GDK_KEY_Escape) {
-                if (const auto container =
-                        std::dynamic_pointer_cast<SideMenuContainer>(self->rootViewController());
-                    container && container->isMenuOpen()) {
-                    container->showViewController(container->frontViewController());
-                    self->requestSync();
-                    return TRUE;
-                }
-            }
-            return FALSE;
-        }),
-        this);
+    connectSignal<gboolean(guint, guint, GdkModifierType)>(
+        keys, "key-pressed", [this](guint key, guint, GdkModifierType state) -> gboolean {
+            return keyPressed(key, state);
+        });
     gtk_widget_add_controller(GTK_WIDGET(window_), keys);
 }
 
 ShellWindow::~ShellWindow() {
     if (syncSource_) g_source_remove(syncSource_);
     g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_insert_action_group(GTK_WIDGET(window_), "shell", nullptr);
+    g_object_unref(actions_);
     gtk_window_set_child(window_, nullptr);
     renderer_.reset();
     gtk_window_destroy(window_);
@@ -71,6 +57,73 @@ ShellWindow::~ShellWindow() {
 void ShellWindow::setRootViewController(std::shared_ptr<ViewController> root) {
     Window::setRootViewController(std::move(root));
     requestSync();
+}
+
+void ShellWindow::makeHeaderBar() {
+    GtkWidget* header = gtk_header_bar_new();
+    menuButton_ = gtk_menu_button_new();
+    gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton_), "open-menu-symbolic");
+    gtk_widget_set_name(menuButton_, "primary-menu");
+    setControlName(menuButton_, kPrimaryMenuName);
+    gtk_widget_set_visible(menuButton_, FALSE);
+    gtk_header_bar_pack_end(GTK_HEADER_BAR(header), menuButton_);
+    gtk_window_set_titlebar(window_, header);
+    actions_ = g_simple_action_group_new();
+    gtk_widget_insert_action_group(GTK_WIDGET(window_), "shell", G_ACTION_GROUP(actions_));
+}
+
+void ShellWindow::setPrimaryMenu(std::vector<MenuCommand> commands) {
+    commands_ = std::move(commands);
+    GMenu* menu = g_menu_new();
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const std::string name = "command" + std::to_string(i);
+        if (!g_action_map_lookup_action(G_ACTION_MAP(actions_), name.c_str())) {
+            GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+            connectSignal<void(GVariant*)>(action, "activate", [this, i](GVariant*) {
+                if (i < commands_.size() && commands_[i].run) commands_[i].run();
+                requestSync();
+            });
+            g_action_map_add_action(G_ACTION_MAP(actions_), G_ACTION(action));
+            g_object_unref(action);
+        }
+        g_menu_append(menu, commands_[i].title.c_str(), ("shell." + name).c_str());
+    }
+    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton_), G_MENU_MODEL(menu));
+    g_object_unref(menu);
+    gtk_widget_set_visible(menuButton_, !commands_.empty());
+}
+
+bool ShellWindow::keyPressed(unsigned key, unsigned modifiers) {
+    const bool control = (modifiers & GDK_CONTROL_MASK) != 0;
+    const bool alt = (modifiers & GDK_ALT_MASK) != 0;
+    bool handled = false;
+    if (key == GDK_KEY_F5 || (control && (key == GDK_KEY_r || key == GDK_KEY_R))) {
+        renderer_->refreshFrontPage();
+        handled = true;
+    } else if (key == GDK_KEY_Escape) {
+        handled = closeMenu() || renderer_->closePresentedPage();
+    } else if (control && (key == GDK_KEY_w || key == GDK_KEY_W)) {
+        handled = renderer_->closePresentedPage();
+    } else if (control && (key == GDK_KEY_q || key == GDK_KEY_Q)) {
+        // As the window's close button: through will-terminate.
+        close();
+        return true;
+    } else if (alt && (key == GDK_KEY_Left || key == GDK_KEY_Right)) {
+        if (const auto webView = renderer_->frontWebView()) {
+            if (key == GDK_KEY_Left && webView->canGoBack()) webView->goBack();
+            if (key == GDK_KEY_Right && webView->canGoForward()) webView->goForward();
+            handled = true;
+        }
+    }
+    if (handled) requestSync();
+    return handled;
+}
+
+bool ShellWindow::closeMenu() {
+    const auto container = std::dynamic_pointer_cast<SideMenuContainer>(rootViewController());
+    if (!container || !container->isMenuOpen()) return false;
+    container->showViewController(container->frontViewController());
+    return true;
 }
 
 void ShellWindow::makeKeyAndVisible() {

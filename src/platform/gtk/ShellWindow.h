@@ -6,11 +6,15 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "platform/ApplicationDelegate.h"
 #include "platform/ui/Window.h"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GSimpleActionGroup GSimpleActionGroup;
 
 namespace ulvo {
 
@@ -32,6 +36,11 @@ class ShellWindow final : public Window {
     void syncNow();
     void requestSync();
 
+    // The header bar's primary menu ("Hovedmeny"): one entry per command,
+    // in order; none hides the menu button.
+    void setPrimaryMenu(std::vector<MenuCommand> commands);
+    static constexpr const char* kPrimaryMenuName = "Hovedmeny";
+
     // Closes the window as its close button would.
     void close();
 
@@ -39,8 +48,16 @@ class ShellWindow final : public Window {
     ScreenRenderer& renderer() const { return *renderer_; }
 
   private:
+    // A key the window takes for itself; false lets GTK have it.
+    bool keyPressed(unsigned key, unsigned modifiers);
+    bool closeMenu();
+    void makeHeaderBar();
+
     GtkWindow* window_ = nullptr;
     std::unique_ptr<ScreenRenderer> renderer_;
+    GtkWidget* menuButton_ = nullptr;
+    GSimpleActionGroup* actions_ = nullptr;
+    std::vector<MenuCommand> commands_;
     unsigned syncSource_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
 #include "platform/gtk/WidgetQuery.h"
 
+#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -53,7 +54,11 @@ bool hasClickGesture(GtkWidget* widget) {
 }  // namespace
 
 bool widgetShows(GtkWidget* root, const std::string& text) {
-    return find(root, [&](GtkWidget* widget) { return shows(widget, text); }) != nullptr;
+    return widgetShowing(root, text) != nullptr;
+}
+
+GtkWidget* widgetShowing(GtkWidget* root, const std::string& text) {
+    return find(root, [&](GtkWidget* widget) { return shows(widget, text); });
 }
 
 bool clickButtonShowing(GtkWidget* root, const std::string& text) {
@@ -94,6 +99,21 @@ bool enterText(GtkWidget* root, const std::string& name, const std::string& text
     return true;
 }
 
+bool selectDropDownItem(GtkWidget* root, const std::string& name, const std::string& text) {
+    GtkWidget* dropDown = find(root, [&](GtkWidget* widget) {
+        return GTK_IS_DROP_DOWN(widget) && name == gtk_widget_get_name(widget);
+    });
+    GListModel* items = dropDown ? gtk_drop_down_get_model(GTK_DROP_DOWN(dropDown)) : nullptr;
+    if (!items || !GTK_IS_STRING_LIST(items)) return false;
+    for (guint i = 0; i < g_list_model_get_n_items(items); ++i) {
+        if (text == gtk_string_list_get_string(GTK_STRING_LIST(items), i)) {
+            gtk_drop_down_set_selected(GTK_DROP_DOWN(dropDown), i);
+            return true;
+        }
+    }
+    return false;
+}
+
 int countLabelsShowing(GtkWidget* root, const std::string& text) {
     if (!drawn(root)) return 0;
     int count = GTK_IS_LABEL(root) && text == gtk_label_get_text(GTK_LABEL(root)) ? 1 : 0;
@@ -102,6 +122,47 @@ int countLabelsShowing(GtkWidget* root, const std::string& text) {
         count += countLabelsShowing(child, text);
     }
     return count;
+}
+
+std::optional<WindowPoint> clickPointOf(GtkWidget* widget, double across, double down) {
+    if (!widget || !drawn(widget)) return std::nullopt;
+    GtkNative* native = gtk_widget_get_native(widget);
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+    if (!surface || !GDK_IS_X11_SURFACE(surface)) return std::nullopt;
+    graphene_point_t middle =
+        GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(widget) * across),
+                            static_cast<float>(gtk_widget_get_height(widget) * down));
+    graphene_point_t inNative{};
+    if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &middle, &inNative)) {
+        return std::nullopt;
+    }
+    // The native's own origin may sit inside its surface (decorations).
+    double offsetX = 0;
+    double offsetY = 0;
+    gtk_native_get_surface_transform(native, &offsetX, &offsetY);
+    return WindowPoint{gdk_x11_surface_get_xid(surface), static_cast<int>(inNative.x + offsetX),
+                       static_cast<int>(inNative.y + offsetY)};
+}
+
+std::pair<int, int> widgetSize(GtkWidget* widget) {
+    return {gtk_widget_get_width(widget), gtk_widget_get_height(widget)};
+}
+
+bool hasAccessibleLabel(GtkWidget* widget, const std::string& text) {
+    char* mismatch = gtk_test_accessible_check_property(
+        GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str());
+    const bool same = mismatch == nullptr;
+    g_free(mismatch);
+    return same;
+}
+
+void releaseWidget(GtkWidget* widget) {
+    g_object_unref(g_object_ref_sink(widget));
+}
+
+std::string tooltipOf(GtkWidget* widget) {
+    const char* tooltip = gtk_widget_get_tooltip_text(widget);
+    return tooltip ? tooltip : "";
 }
 
 }  // namespace ulvo
