@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -62,9 +63,17 @@ std::optional<Date> DateFormatter::parse(std::string_view text) const {
 }
 
 std::string formatIso8601(Date date) {
-    const double whole = std::floor(date.secondsSince1970);
+    // The four-digit year holds years 1 to 9999, and a time beyond them would
+    // overflow the conversion to time_t: such times are written as the
+    // nearest end, and not-a-number as the epoch.
+    constexpr double kFirstSecond = -62135596800.0;  // 0001-01-01T00:00:00Z
+    constexpr double kLastSecond = 253402300799.0;   // 9999-12-31T23:59:59Z
+    const double since1970 = std::isnan(date.secondsSince1970)
+                                 ? 0.0
+                                 : std::clamp(date.secondsSince1970, kFirstSecond, kLastSecond);
+    const double whole = std::floor(since1970);
     const auto seconds = static_cast<std::time_t>(whole);
-    const int millis = static_cast<int>(std::lround((date.secondsSince1970 - whole) * 1000));
+    const int millis = static_cast<int>(std::lround((since1970 - whole) * 1000));
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     char buffer[48];

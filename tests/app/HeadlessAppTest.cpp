@@ -99,12 +99,13 @@ class HeadlessAppTest : public ::testing::Test {
         return out;
     }
 
+    // What the configuration handler reads outlives the servers.
+    std::mutex mutex;
+    std::string document = R"({"default":{}})";
     test::TestServer config;
     test::TestServer services;
     test::TemporaryDirectory home;
     std::filesystem::path infoPlist = home.path() / "Info.plist";
-    std::mutex mutex;
-    std::string document = R"({"default":{}})";
 };
 
 TEST_F(HeadlessAppTest, FirstLaunchBuildsAdaptersInOrderAndReportsBecomingActive) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "app/CacheBreaker.h"
 #include "base/Json.h"
 #include "support/TestPlatform.h"
@@ -15,11 +17,17 @@ class ConfigurationsTest : public ::testing::Test {
     void SetUp() override {
         server.server().Get("/ulvo-ios-conf-stage.json",
                             [this](const httplib::Request&, httplib::Response& r) {
+                                const std::lock_guard lock(mutex);
                                 r.set_content(document, "application/json");
                             });
         server.start();
         platform = std::make_unique<test::TestPlatform>(
             Value::dict({{"WZConfigurationServerURL", server.url("/")}}));
+    }
+
+    void serve(std::string json) {
+        const std::lock_guard lock(mutex);
+        document = std::move(json);
     }
 
     std::shared_ptr<WZConfiguration> launch() {
@@ -28,9 +36,11 @@ class ConfigurationsTest : public ::testing::Test {
         return configuration;
     }
 
+    // What the handler reads outlives the server.
+    std::mutex mutex;
+    std::string document = "{}";
     test::TestServer server;
     std::unique_ptr<test::TestPlatform> platform;
-    std::string document = "{}";
 };
 
 TEST_F(ConfigurationsTest, BuiltInsPerEnvironmentAndTheSameDocumentUrl) {
@@ -56,8 +66,8 @@ TEST_F(ConfigurationsTest, BuiltInsPerEnvironmentAndTheSameDocumentUrl) {
 }
 
 TEST_F(ConfigurationsTest, VersionSectionOverridesDefaultWhichOverridesBuiltIns) {
-    document = R"({"default":{"XITI":{"active":false},"GLIMR":{"active":"no"}},
-                   "4.2.0":{"XITI":{"active":true}},"9.9.9":{"TNS":{"active":false}}})";
+    serve(R"({"default":{"XITI":{"active":false},"GLIMR":{"active":"no"}},
+                   "4.2.0":{"XITI":{"active":true}},"9.9.9":{"TNS":{"active":false}}})");
     const auto configuration = launch();
     EXPECT_TRUE(configuration->isXITIEnabled());
     EXPECT_FALSE(configuration->isGLIMREnabled());
@@ -66,7 +76,7 @@ TEST_F(ConfigurationsTest, VersionSectionOverridesDefaultWhichOverridesBuiltIns)
 }
 
 TEST_F(ConfigurationsTest, DefaultSectionAloneAndUnreachableServer) {
-    document = R"({"default":{"XITI":{"active":false}}})";
+    serve(R"({"default":{"XITI":{"active":false}}})");
     auto configuration = launch();
     EXPECT_FALSE(configuration->isXITIEnabled());
     EXPECT_TRUE(configuration->isTNSEnabled());

@@ -48,12 +48,13 @@ class ProviderTest : public ::testing::Test {
         return result;
     }
 
-    test::TestPlatform platform;
-    test::TestServer server;
-    std::string url;
+    // What the handler reads outlives the server.
     std::mutex mutex;
     int status = 200;
     std::string body = R"({"default":{"XITI":{"active":false}}})";
+    test::TestPlatform platform;
+    test::TestServer server;
+    std::string url;
 };
 
 TEST_F(ProviderTest, FirstFetchStoresAndTheCacheAnswersWithinItsTime) {

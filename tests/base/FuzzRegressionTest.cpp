@@ -6,12 +6,13 @@
 #include "base/Json.h"
 #include "base/Plist.h"
 #include "platform/Files.h"
+#include "support/SourceTree.h"
 
 namespace ulvo {
 namespace {
 
 TEST(FuzzRegressions, StoredInputsDecodeOrFailCleanly) {
-    const auto folder = std::filesystem::path(ULVO_SOURCE_DIR) / "tests/base/regressions";
+    const auto folder = test::sourceDirectory() / "tests/base/regressions";
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const auto bytes = files::read(entry.path());

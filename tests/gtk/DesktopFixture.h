@@ -24,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SideMenuContainer.h"
 #include "platform/ui/TableView.h"
+#include "support/SourceTree.h"
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
 #include "tracking/WZTrackingManager.h"
@@ -135,7 +136,7 @@ inline std::filesystem::path writeInfoPlist(const std::filesystem::path& folder,
 
 // Where screenshots for a person to look at go.
 inline std::filesystem::path screenshotFolder() {
-    return std::filesystem::path(ULVO_BINARY_DIR) / "screenshots";
+    return buildDirectory() / "screenshots";
 }
 
 class DesktopFixture : public ::testing::Test {

@@ -98,16 +98,17 @@ class NewsList : public ::testing::Test {
         settle();
     }
 
-    test::TestServer server_;  // last to go, after the client's connections
+    // What the feed handler reads outlives the server.
+    std::mutex mutex_;
+    std::string feed_;
+    int status_ = 200;
+    test::TestServer server_;  // stops after the client has closed its connections
     test::TestPlatform platform_;
     std::shared_ptr<RecordingAdapter> tracking_ = std::make_shared<RecordingAdapter>();
     std::shared_ptr<ArticlesListeTableViewController> list_;
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<SideMenuContainer> shell_;
     std::vector<std::string> opened_;
-    std::mutex mutex_;
-    std::string feed_;
-    int status_ = 200;
 };
 
 TEST_F(NewsList, FirstShowLoadsTwiceShowsTheRowsAndTracksTheList) {

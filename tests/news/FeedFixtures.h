@@ -7,10 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/SourceTree.h"
+
 namespace ulvo::test {
 
 inline std::string readFixture(const std::string& name) {
-    const auto path = std::filesystem::path(ULVO_SOURCE_DIR) / "tests/news/fixtures" / name;
+    const auto path = sourceDirectory() / "tests/news/fixtures" / name;
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();

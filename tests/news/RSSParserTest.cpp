@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include "FeedFixtures.h"
@@ -125,14 +126,17 @@ TEST_F(RSSParserFetch, TransportErrorsFail) {
 }
 
 TEST_F(RSSParserFetch, ABodyCutOffOrMalformedFails) {
-    const std::string feed = rssDocument("<item><title>A</title></item>");
+    // Shared with the handler: the server may still be sending when the
+    // test's body ends.
+    const auto feed =
+        std::make_shared<const std::string>(rssDocument("<item><title>A</title></item>"));
     // The connection closes half-way through a chunked body: a transport
     // error. A complete body with a malformed document: a parse error.
-    server_.server().Get("/cut", [&feed](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/cut", [feed](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/rss+xml",
-                                              [&feed](std::size_t offset, httplib::DataSink& sink) {
+                                              [feed](std::size_t offset, httplib::DataSink& sink) {
                                                   if (offset > 0) return false;
-                                                  sink.write(feed.data(), feed.size() / 2);
+                                                  sink.write(feed->data(), feed->size() / 2);
                                                   return true;
                                               });
     });
@@ -154,16 +158,18 @@ TEST_F(RSSParserFetch, ReadsALargeFeedAsItStreamsIn) {
         items += "<item><title>Sak " + std::to_string(i) + "</title><description>" +
                  std::string(200, 'x') + "</description></item>\n";
     }
-    const std::string feed = rssDocument(items);
-    server_.server().Get("/large", [&feed](const httplib::Request&, httplib::Response& response) {
+    // Shared with the handler: the server may still be sending when the
+    // test's body ends.
+    const auto feed = std::make_shared<const std::string>(rssDocument(items));
+    server_.server().Get("/large", [feed](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider(
-            "application/xml", [&feed](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= feed.size()) {
+            "application/xml", [feed](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= feed->size()) {
                     sink.done();
                     return true;
                 }
-                sink.write(feed.data() + offset,
-                           std::min<std::size_t>(64 * 1024, feed.size() - offset));
+                sink.write(feed->data() + offset,
+                           std::min<std::size_t>(64 * 1024, feed->size() - offset));
                 return true;
             });
     });

@@ -1,5 +1,7 @@
 #include "support/Process.h"
 
+#include "support/SourceTree.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -28,7 +30,7 @@ namespace {
 }  // namespace
 
 std::string builtProgram(const std::string& relativePath) {
-    return std::string(ULVO_BINARY_DIR) + "/" + relativePath;
+    return (buildDirectory() / relativePath).string();
 }
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -37,7 +37,9 @@ TestServer::~TestServer() {
     stop();
 }
 
-void TestServer::start() { start(0); }
+void TestServer::start() {
+    start(0);
+}
 
 void TestServer::start(int port) {
     if (port == 0) {
@@ -61,6 +63,11 @@ void TestServer::stop() {
 }
 
 std::string TestServer::url(const std::string& path) const {
+    // The server thread takes the lock before each request (the pre-routing
+    // handler): taking it here too puts what the caller wrote so far before
+    // the handlers answering the requests it sends to this URL. The
+    // connection orders them as well, but not in a way ThreadSanitizer sees.
+    const std::lock_guard lock(mutex_);
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 

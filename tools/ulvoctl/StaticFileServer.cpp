@@ -32,6 +32,10 @@ StaticFileServer::StaticFileServer(std::filesystem::path root,
     : root_(std::filesystem::weakly_canonical(root)),
       log_(std::move(log)),
       server_(std::make_unique<httplib::Server>()) {
+    // stop() waits for connections a client keeps open to time out: a short
+    // keep-alive ends the server within a second of Ctrl-C or SIGTERM, while
+    // a page's requests in a row still share their connection.
+    server_->set_keep_alive_timeout(1);
     server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         if (!log_) return;
         const auto ims = request.get_header_value("If-Modified-Since");
