@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "support/BinaryPlist.h"
 #include "support/Process.h"
+#include "support/SourceTree.h"
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
 
@@ -325,7 +326,7 @@ TEST_F(HeadlessAppTest, TheShareSheetPresentedFromTheSideMenuIsSeenAndOperated) 
 }
 
 TEST_F(HeadlessAppTest, TheDemoTourRunsThrough) {
-    std::ifstream file(std::filesystem::path(ULVO_SOURCE_DIR) / "resources/demo/tour.txt");
+    std::ifstream file(test::sourceDirectory() / "resources/demo/tour.txt");
     std::stringstream tour;
     tour << file.rdbuf();
     const auto answers = run(tour.str());

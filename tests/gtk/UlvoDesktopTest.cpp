@@ -18,6 +18,7 @@
 #include "base/Plist.h"
 #include "platform/Files.h"
 #include "support/Process.h"
+#include "support/SourceTree.h"
 
 namespace ulvo::test {
 
@@ -160,7 +161,7 @@ Value agreedPart(const Value& answer) {
 }
 
 TEST_F(UlvoDesktopTest, TheDemoTourRunsThroughBothPlatformsWithTheSameAnswers) {
-    std::ifstream file(std::filesystem::path(ULVO_SOURCE_DIR) / "resources/demo/tour.txt");
+    std::ifstream file(sourceDirectory() / "resources/demo/tour.txt");
     std::vector<std::string> tour;
     for (std::string line; std::getline(file, line);) {
         if (!line.empty() && !line.starts_with('#')) tour.push_back(line);

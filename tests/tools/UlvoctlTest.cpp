@@ -15,6 +15,7 @@
 #include "platform/linux/CurlHttpClient.h"
 #include "support/BinaryPlist.h"
 #include "support/Process.h"
+#include "support/SourceTree.h"
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
 
@@ -51,8 +52,8 @@ TEST_F(UlvoctlTest, GlobalOptionsGoBeforeOrAfterTheCommand) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--home=" + dir, "favorites", "list"},
           {"favorites", "list", "--home", dir},
-          {"--info-plist", ULVO_SOURCE_DIR "/resources/Info.plist", "--home", dir, "favorites",
-           "list"}}) {
+          {"--info-plist", (test::sourceDirectory() / "resources/Info.plist").string(), "--home",
+           dir, "favorites", "list"}}) {
         const auto listed = test::runProcess(program, arguments);
         EXPECT_EQ(listed.exitCode, 0) << listed.err;
         EXPECT_NE(listed.out.find("\"Oslo\""), std::string::npos) << arguments[0];
@@ -168,7 +169,8 @@ namespace ulvo {
 namespace {
 
 TEST_F(UlvoctlTest, FeedReadsFilesInTheirDeclaredEncoding) {
-    const std::string fixtures = std::string(ULVO_SOURCE_DIR) + "/tests/news/fixtures/encodings/";
+    const std::string fixtures =
+        (test::sourceDirectory() / "tests/news/fixtures/encodings/").string();
     for (const char* file : {"windows-1252.xml", "iso-8859-15.xml", "utf-32.xml"}) {
         const auto read = run({"feed", fixtures + file});
         ASSERT_EQ(read.exitCode, 0) << file << ": " << read.err;

@@ -24,7 +24,8 @@ TEST(SharedInstancesConcurrent, FirstUseFromManyThreadsMakesOneOfEach) {
             managers[i]->setSearchLink(managers[i]->searchLink());
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     for (int i = 1; i < kThreads; ++i) {
         EXPECT_EQ(pools[i], pools[0]);
         EXPECT_EQ(managers[i], managers[0]);

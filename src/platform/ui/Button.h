@@ -15,7 +15,7 @@
 namespace ulvo {
 
 class Button : public View {
-public:
+  public:
     using Action = std::function<void()>;
 
     Button(std::string imageName, Rect frame = {}, Action action = {})
@@ -34,7 +34,7 @@ public:
         if (enabled_ && action_) action_();
     }
 
-private:
+  private:
     std::string imageName_;
     std::string title_;
     Action action_;
@@ -42,7 +42,7 @@ private:
 };
 
 class BarButtonItem {
-public:
+  public:
     using Action = Button::Action;
 
     // An item whose custom view is a button: the button handles its own
@@ -78,7 +78,7 @@ public:
         }
     }
 
-private:
+  private:
     BarButtonItem() = default;
 
     std::shared_ptr<Button> button_;

@@ -19,7 +19,7 @@ class TableView;
 
 // What a page puts into the navigation bar.
 class NavigationItem {
-public:
+  public:
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
     // Name of an image shown in place of the title (the site logo).
@@ -27,7 +27,9 @@ public:
     void setTitleImageName(std::string name) { titleImageName_ = std::move(name); }
     const std::shared_ptr<BarButtonItem>& leftBarButtonItem() const { return left_; }
     void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) { left_ = std::move(item); }
-    const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
+    const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const {
+        return right_;
+    }
     void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
         right_ = std::move(items);
     }
@@ -35,7 +37,7 @@ public:
     const std::string& backButtonTitle() const { return backTitle_; }
     void setBackButtonTitle(std::string title) { backTitle_ = std::move(title); }
 
-private:
+  private:
     std::string title_;
     std::string titleImageName_;
     std::shared_ptr<BarButtonItem> left_;
@@ -44,7 +46,7 @@ private:
 };
 
 class ViewController : public std::enable_shared_from_this<ViewController> {
-public:
+  public:
     virtual ~ViewController() = default;
 
     // A name for logs and the headless driver ("WZWeatherWebViewController").
@@ -77,9 +79,7 @@ public:
     }
     // The controller this one presented modally, and the one presenting it.
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
-    std::shared_ptr<ViewController> presentingViewController() const {
-        return presenting_.lock();
-    }
+    std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
     void presentViewController(std::shared_ptr<ViewController> controller, bool animated);
     void dismissViewController(bool animated);
     // Whether this controller's presentation was animated.
@@ -88,7 +88,7 @@ public:
     const std::string& title() const { return navigationItem_.title(); }
     void setTitle(std::string title) { navigationItem_.setTitle(std::move(title)); }
 
-protected:
+  protected:
     // This controller as its own class, held weakly (for actions and
     // deferred work that must not keep the page alive).
     template <typename T>
@@ -96,7 +96,7 @@ protected:
         return std::static_pointer_cast<T>(shared_from_this());
     }
 
-private:
+  private:
     bool viewLoaded_ = false;
     bool presentedAnimated_ = false;
     std::shared_ptr<View> view_;
