@@ -13,6 +13,7 @@
 #include "PointerLock.h"
 #include "app/WZAppDelegate.h"
 #include "news/ArticlesListeTableViewController.h"
+#include "news/NewsFeedTableCell.h"
 #include "platform/gtk/DesktopLocationManager.h"
 #include "platform/gtk/LogWatch.h"
 #include "platform/gtk/SettingsPage.h"
@@ -121,6 +122,42 @@ class RealInputTest : public ::testing::Test {
         std::printf("screenshot: %s\n", path.c_str());
     }
 
+    // The news list's rows as drawn, after checking that each shows its date
+    // whole (not cut, inside the row), its thumbnail at the image's frame
+    // size, and is as tall as the list laid it out.
+    std::vector<int> newsRowHeights(const std::shared_ptr<ArticlesListeTableViewController>& list) {
+        std::vector<int> heights;
+        const auto table = list->tableView();
+        for (const auto& indexPath : table->indexPathsForVisibleRows()) {
+            const auto cell = std::dynamic_pointer_cast<NewsFeedTableCell>(
+                table->cellForRowAtIndexPath(indexPath));
+            if (!cell) continue;
+            const std::string date = cell->dateLabel().text();
+            const auto placement = labelPlacement(window(), date, "ulvo-cell");
+            EXPECT_TRUE(placement) << "no row shows " << date;
+            if (!placement) continue;
+            EXPECT_FALSE(placement->ellipsized) << date;
+            EXPECT_TRUE(placement->insideBox) << date;
+            EXPECT_NEAR(placement->boxHeight, table->heightOfRow(indexPath), 1) << date;
+            // The thumbnail keeps the row's image frame, placeholder or not.
+            const Size frame = cell->imageView()->frame().size;
+            EXPECT_EQ(sizesOfClass(placement->box, "ulvo-thumbnail"),
+                      (std::vector<std::pair<int, int>>{
+                          {static_cast<int>(frame.width), static_cast<int>(frame.height)}}))
+                << date;
+            heights.push_back(placement->boxHeight);
+        }
+        return heights;
+    }
+    bool thumbnailsLoaded(const std::shared_ptr<ArticlesListeTableViewController>& list) const {
+        const auto table = list->tableView();
+        for (const auto& indexPath : table->indexPathsForVisibleRows()) {
+            const auto cell = table->cellForRowAtIndexPath(indexPath);
+            if (cell && !cell->imageView()->imageBytes()) return false;
+        }
+        return true;
+    }
+
     bool menuOpen() const { return app->revealController()->isMenuOpen(); }
     std::shared_ptr<ViewController> top() const {
         return app->wzNavController()->topViewController();
@@ -172,7 +209,14 @@ TEST_F(RealInputTest, MenuNewsAndArticleWithPointerAndKeys) {
                control("Nordlys over Tromsø i kveld") != nullptr;
     }));
     EXPECT_FALSE(menuOpen());
+    // Rows keep their height when the thumbnails replace the placeholders.
+    const auto shownList = std::dynamic_pointer_cast<ArticlesListeTableViewController>(top());
+    settle();
+    const std::vector<int> heightsWhileLoading = newsRowHeights(shownList);
+    ASSERT_FALSE(heightsWhileLoading.empty());
+    ASSERT_TRUE(waitFor([&] { return thumbnailsLoaded(shownList); }));
     screenshot("news");
+    EXPECT_EQ(newsRowHeights(shownList), heightsWhileLoading);
     ASSERT_TRUE(key("F5"));
     ASSERT_TRUE(key("ctrl+r"));
     ASSERT_TRUE(waitFor([&] { return control("Nordlys over Tromsø i kveld") != nullptr; }));
@@ -213,6 +257,7 @@ TEST_F(RealInputTest, MenuNewsAndArticleWithPointerAndKeys) {
             10))
             << widgetSize(screen()).first << " x " << widgetSize(screen()).second;
         screenshot("news-" + std::to_string(width));
+        EXPECT_FALSE(newsRowHeights(shownList).empty()) << width;
         EXPECT_NE(control("Meny"), nullptr);
     }
 
