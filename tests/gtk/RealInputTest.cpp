@@ -158,6 +158,19 @@ class RealInputTest : public ::testing::Test {
         return true;
     }
 
+    // Runs a script in the page and waits for its result.
+    Value evaluate(WebView& webView, const std::string& script) {
+        bool done = false;
+        Value answer;
+        webView.evaluateJavaScript(script,
+                                   [&](const Value& result, const std::optional<Error>& error) {
+                                       answer = error ? Value() : result;
+                                       done = true;
+                                   });
+        EXPECT_TRUE(waitFor([&] { return done; }, 10)) << script;
+        return answer;
+    }
+
     bool menuOpen() const { return app->revealController()->isMenuOpen(); }
     std::shared_ptr<ViewController> top() const {
         return app->wzNavController()->topViewController();
@@ -271,6 +284,41 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     const std::string pinUnavailable =
         "Min posisjon: ingen posisjon ennå. Velg et sted under Hovedmeny \u2192 Innstillinger.";
     ASSERT_TRUE(waitFor([&] { return control(pinUnavailable) != nullptr; }));
+
+    // The in-app browser's keys: Alt+Left and Alt+Right walk its history,
+    // Ctrl+W closes it. A script clicks the page's link (the page's top lies
+    // under the toolbar, out of the pointer's reach) and takes the browser
+    // on to a second page, for a history.
+    const auto weather = app->weatherViewController();
+    evaluate(*weather->webView(), "document.getElementById('info').click(); true");
+    const auto presented = [&] { return app->wzNavController()->presentedViewController(); };
+    ASSERT_TRUE(waitFor([&] { return presented() != nullptr; })) << weather->webView()->url();
+    const auto stack = std::dynamic_pointer_cast<NavigationController>(presented());
+    const auto browser =
+        std::dynamic_pointer_cast<NewsWebViewer>(stack ? stack->topViewController() : presented());
+    ASSERT_NE(browser, nullptr);
+    const std::string info = "http://" + servers.site() + "/info";
+    const std::string bergen = "http://" + servers.site() + "/sted/bergen.html";
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url().rfind(info, 0) == 0; }))
+        << browser->webView()->url();
+    // The page itself, once shown, goes on to the second page.
+    ASSERT_TRUE(waitFor([&] {
+        const auto path = evaluate(*browser->webView(), "location.pathname").asString();
+        return path && path->rfind("/info", 0) == 0;
+    }));
+    evaluate(*browser->webView(), "location.href = '/sted/bergen.html'; true");
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url() == bergen; }));
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->canGoBack(); }));
+    ASSERT_TRUE(key("alt+Left"));
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url().rfind(info, 0) == 0; }))
+        << browser->webView()->url();
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->canGoForward(); }));
+    ASSERT_TRUE(key("alt+Right"));
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url() == bergen; }))
+        << browser->webView()->url();
+    ASSERT_TRUE(key("ctrl+w"));
+    ASSERT_TRUE(waitFor([&] { return presented() == nullptr && control("Lukk") == nullptr; }));
+    settle();
 
     // The star adds the page to the favourites.
     ASSERT_TRUE(waitFor([&] { return control("Legg til i favoritter") != nullptr; }));
