@@ -1,7 +1,7 @@
 // A row of the news list: the article image on the left, the title and the
 // publication date beside it. Its layout is the "NewsFeedTableCell" nib: the
 // image 100 x 75 points with 8-point margins, the title on as many lines as it
-// needs, the date on one line below it.
+// needs, the date below it (wrapped when the row is narrow).
 #pragma once
 
 #include <memory>

@@ -13,6 +13,7 @@
 #include "PointerLock.h"
 #include "app/WZAppDelegate.h"
 #include "news/ArticlesListeTableViewController.h"
+#include "news/NewsFeedTableCell.h"
 #include "platform/gtk/DesktopLocationManager.h"
 #include "platform/gtk/LogWatch.h"
 #include "platform/gtk/SettingsPage.h"
@@ -121,6 +122,55 @@ class RealInputTest : public ::testing::Test {
         std::printf("screenshot: %s\n", path.c_str());
     }
 
+    // The news list's rows as drawn, after checking that each shows its date
+    // whole (not cut, inside the row), its thumbnail at the image's frame
+    // size, and is as tall as the list laid it out.
+    std::vector<int> newsRowHeights(const std::shared_ptr<ArticlesListeTableViewController>& list) {
+        std::vector<int> heights;
+        const auto table = list->tableView();
+        for (const auto& indexPath : table->indexPathsForVisibleRows()) {
+            const auto cell = std::dynamic_pointer_cast<NewsFeedTableCell>(
+                table->cellForRowAtIndexPath(indexPath));
+            if (!cell) continue;
+            const std::string date = cell->dateLabel().text();
+            const auto placement = labelPlacement(window(), date, "ulvo-cell");
+            EXPECT_TRUE(placement) << "no row shows " << date;
+            if (!placement) continue;
+            EXPECT_FALSE(placement->ellipsized) << date;
+            EXPECT_TRUE(placement->insideBox) << date;
+            EXPECT_NEAR(placement->boxHeight, table->heightOfRow(indexPath), 1) << date;
+            // The thumbnail keeps the row's image frame, placeholder or not.
+            const Size frame = cell->imageView()->frame().size;
+            EXPECT_EQ(sizesOfClass(placement->box, "ulvo-thumbnail"),
+                      (std::vector<std::pair<int, int>>{
+                          {static_cast<int>(frame.width), static_cast<int>(frame.height)}}))
+                << date;
+            heights.push_back(placement->boxHeight);
+        }
+        return heights;
+    }
+    bool thumbnailsLoaded(const std::shared_ptr<ArticlesListeTableViewController>& list) const {
+        const auto table = list->tableView();
+        for (const auto& indexPath : table->indexPathsForVisibleRows()) {
+            const auto cell = table->cellForRowAtIndexPath(indexPath);
+            if (cell && !cell->imageView()->imageBytes()) return false;
+        }
+        return true;
+    }
+
+    // Runs a script in the page and waits for its result.
+    Value evaluate(WebView& webView, const std::string& script) {
+        bool done = false;
+        Value answer;
+        webView.evaluateJavaScript(script,
+                                   [&](const Value& result, const std::optional<Error>& error) {
+                                       answer = error ? Value() : result;
+                                       done = true;
+                                   });
+        EXPECT_TRUE(waitFor([&] { return done; }, 10)) << script;
+        return answer;
+    }
+
     bool menuOpen() const { return app->revealController()->isMenuOpen(); }
     std::shared_ptr<ViewController> top() const {
         return app->wzNavController()->topViewController();
@@ -172,7 +222,14 @@ TEST_F(RealInputTest, MenuNewsAndArticleWithPointerAndKeys) {
                control("Nordlys over Tromsø i kveld") != nullptr;
     }));
     EXPECT_FALSE(menuOpen());
+    // Rows keep their height when the thumbnails replace the placeholders.
+    const auto shownList = std::dynamic_pointer_cast<ArticlesListeTableViewController>(top());
+    settle();
+    const std::vector<int> heightsWhileLoading = newsRowHeights(shownList);
+    ASSERT_FALSE(heightsWhileLoading.empty());
+    ASSERT_TRUE(waitFor([&] { return thumbnailsLoaded(shownList); }));
     screenshot("news");
+    EXPECT_EQ(newsRowHeights(shownList), heightsWhileLoading);
     ASSERT_TRUE(key("F5"));
     ASSERT_TRUE(key("ctrl+r"));
     ASSERT_TRUE(waitFor([&] { return control("Nordlys over Tromsø i kveld") != nullptr; }));
@@ -213,6 +270,7 @@ TEST_F(RealInputTest, MenuNewsAndArticleWithPointerAndKeys) {
             10))
             << widgetSize(screen()).first << " x " << widgetSize(screen()).second;
         screenshot("news-" + std::to_string(width));
+        EXPECT_FALSE(newsRowHeights(shownList).empty()) << width;
         EXPECT_NE(control("Meny"), nullptr);
     }
 
@@ -226,6 +284,41 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     const std::string pinUnavailable =
         "Min posisjon: ingen posisjon ennå. Velg et sted under Hovedmeny \u2192 Innstillinger.";
     ASSERT_TRUE(waitFor([&] { return control(pinUnavailable) != nullptr; }));
+
+    // The in-app browser's keys: Alt+Left and Alt+Right walk its history,
+    // Ctrl+W closes it. A script clicks the page's link (the page's top lies
+    // under the toolbar, out of the pointer's reach) and takes the browser
+    // on to a second page, for a history.
+    const auto weather = app->weatherViewController();
+    evaluate(*weather->webView(), "document.getElementById('info').click(); true");
+    const auto presented = [&] { return app->wzNavController()->presentedViewController(); };
+    ASSERT_TRUE(waitFor([&] { return presented() != nullptr; })) << weather->webView()->url();
+    const auto stack = std::dynamic_pointer_cast<NavigationController>(presented());
+    const auto browser =
+        std::dynamic_pointer_cast<NewsWebViewer>(stack ? stack->topViewController() : presented());
+    ASSERT_NE(browser, nullptr);
+    const std::string info = "http://" + servers.site() + "/info";
+    const std::string bergen = "http://" + servers.site() + "/sted/bergen.html";
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url().rfind(info, 0) == 0; }))
+        << browser->webView()->url();
+    // The page itself, once shown, goes on to the second page.
+    ASSERT_TRUE(waitFor([&] {
+        const auto path = evaluate(*browser->webView(), "location.pathname").asString();
+        return path && path->rfind("/info", 0) == 0;
+    }));
+    evaluate(*browser->webView(), "location.href = '/sted/bergen.html'; true");
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url() == bergen; }));
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->canGoBack(); }));
+    ASSERT_TRUE(key("alt+Left"));
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url().rfind(info, 0) == 0; }))
+        << browser->webView()->url();
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->canGoForward(); }));
+    ASSERT_TRUE(key("alt+Right"));
+    ASSERT_TRUE(waitFor([&] { return browser->webView()->url() == bergen; }))
+        << browser->webView()->url();
+    ASSERT_TRUE(key("ctrl+w"));
+    ASSERT_TRUE(waitFor([&] { return presented() == nullptr && control("Lukk") == nullptr; }));
+    settle();
 
     // The star adds the page to the favourites.
     ASSERT_TRUE(waitFor([&] { return control("Legg til i favoritter") != nullptr; }));

@@ -47,6 +47,7 @@ enum Role {
     kCellDetail,
     kCellEdit,
     kCellBackground,
+    kCellImage,
     kRefreshBox,
     kPresented,
     kCard,
@@ -782,6 +783,14 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
                 requestSync_();
             });
         gtk_widget_add_controller(overlay, GTK_EVENT_CONTROLLER(click));
+        // The content takes the row's own size: measured on its own, wrapped
+        // text asks for the height of its narrowest layout and spills over
+        // the rows below.
+        connectSignal<gboolean(GtkWidget*, GdkRectangle*)>(
+            overlay, "get-child-position", [overlay](GtkWidget*, GdkRectangle* allocation) {
+                *allocation = {0, 0, gtk_widget_get_width(overlay), gtk_widget_get_height(overlay)};
+                return gboolean(TRUE);
+            });
     }
 
     // Background: the selected colour when selected, else the row's image
@@ -849,15 +858,25 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
     const auto& imageView = cell->imageView();
     if (imageView &&
         (imageView->image() || imageView->imageBytes() || !imageView->imageName().empty())) {
-        GtkWidget* image = renderImageView(imageView);
         const Size size = imageView->frame().size;
         const int imageWidth =
             size.width > 0 ? static_cast<int>(size.width) : std::max(16, height - 16);
         const int imageHeight =
             size.height > 0 ? static_cast<int>(size.height) : std::max(16, height - 16);
-        gtk_widget_set_size_request(image, imageWidth, imageHeight);
-        gtk_widget_set_valign(image, GTK_ALIGN_CENTER);
-        parts.push_back(image);
+        // A picture asks for its image's own size; the frame around it asks
+        // for none, so the placeholder and the loaded image take the same room.
+        GtkWidget* frame = widgetFor(cell, cell.get(), kCellImage, [] {
+            GtkWidget* widget = frameBoxNew();
+            gtk_widget_add_css_class(widget, "ulvo-thumbnail");
+            gtk_widget_set_valign(widget, GTK_ALIGN_CENTER);
+            gtk_widget_set_overflow(widget, GTK_OVERFLOW_HIDDEN);
+            return widget;
+        });
+        gtk_widget_set_size_request(frame, imageWidth, imageHeight);
+        const Size frameSize{static_cast<double>(imageWidth), static_cast<double>(imageHeight)};
+        frameBoxSetModelSize(frame, frameSize);
+        frameBoxSetChildren(frame, {{renderImageView(imageView), Rect{{0, 0}, frameSize}}});
+        parts.push_back(frame);
     }
     setBoxChildren(texts, {labelFor(cell->textLabel(), kCellText + 100),
                            labelFor(cell->detailTextLabel(), kCellDetail)});

@@ -148,6 +148,37 @@ std::pair<int, int> widgetSize(GtkWidget* widget) {
     return {gtk_widget_get_width(widget), gtk_widget_get_height(widget)};
 }
 
+std::optional<LabelPlacement> labelPlacement(GtkWidget* root, const std::string& text,
+                                             const std::string& boxClass) {
+    GtkWidget* label = widgetShowing(root, text);
+    if (!label || !GTK_IS_LABEL(label)) return std::nullopt;
+    GtkWidget* box = gtk_widget_get_parent(label);
+    while (box && !gtk_widget_has_css_class(box, boxClass.c_str()))
+        box = gtk_widget_get_parent(box);
+    graphene_rect_t bounds;
+    if (!box || !gtk_widget_compute_bounds(label, box, &bounds)) return std::nullopt;
+    LabelPlacement placement;
+    placement.ellipsized = pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label)));
+    placement.boxHeight = gtk_widget_get_height(box);
+    placement.box = box;
+    placement.insideBox = bounds.origin.x >= 0 && bounds.origin.y >= 0 &&
+                          bounds.origin.x + bounds.size.width <= gtk_widget_get_width(box) &&
+                          bounds.origin.y + bounds.size.height <= placement.boxHeight;
+    return placement;
+}
+
+std::vector<std::pair<int, int>> sizesOfClass(GtkWidget* root, const std::string& styleClass) {
+    std::vector<std::pair<int, int>> sizes;
+    if (!gtk_widget_get_visible(root)) return sizes;
+    if (gtk_widget_has_css_class(root, styleClass.c_str())) sizes.push_back(widgetSize(root));
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        const auto inner = sizesOfClass(child, styleClass);
+        sizes.insert(sizes.end(), inner.begin(), inner.end());
+    }
+    return sizes;
+}
+
 bool hasAccessibleLabel(GtkWidget* widget, const std::string& text) {
     char* mismatch = gtk_test_accessible_check_property(
         GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str());

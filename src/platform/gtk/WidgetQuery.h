@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -43,6 +44,20 @@ struct WindowPoint {
 std::optional<WindowPoint> clickPointOf(GtkWidget* widget, double across = 0.5, double down = 0.5);
 // The widget's width and height as laid out.
 std::pair<int, int> widgetSize(GtkWidget* widget);
+// How a drawn label under `root` showing `text` sits in the nearest widget
+// around it with the style class `boxClass` (a list row: "ulvo-cell").
+// Absent when there is no such label or box.
+struct LabelPlacement {
+    bool ellipsized = false;  // its text is cut with an ellipsis
+    bool insideBox = false;   // it lies wholly inside the box
+    int boxHeight = 0;
+    GtkWidget* box = nullptr;
+};
+std::optional<LabelPlacement> labelPlacement(GtkWidget* root, const std::string& text,
+                                             const std::string& boxClass);
+// The laid-out sizes of the drawn widgets under `root` with the style class
+// `styleClass`, depth first.
+std::vector<std::pair<int, int>> sizesOfClass(GtkWidget* root, const std::string& styleClass);
 // The widget's accessible label (what a screen reader says) is `text`.
 bool hasAccessibleLabel(GtkWidget* widget, const std::string& text);
 // The widget's tooltip ("" without one).
