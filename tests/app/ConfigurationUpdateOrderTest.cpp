@@ -4,6 +4,8 @@
 // process, each against the loopback configuration server with a fresh home.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "app/Versioning.h"
 #include "app/WZAppDelegate.h"
 #include "support/TestPlatform.h"
@@ -17,6 +19,7 @@ class ConfigurationUpdateOrderTest : public ::testing::Test {
     void SetUp() override {
         server.server().Get("/ulvo-ios-conf-stage.json",
                             [this](const httplib::Request&, httplib::Response& response) {
+                                const std::lock_guard lock(documentMutex);
                                 response.set_content(document, "application/json");
                             });
         server.start();
@@ -53,10 +56,12 @@ class ConfigurationUpdateOrderTest : public ::testing::Test {
         return {xiti, collecting};
     }
 
+    // Before the server: its handler reads the document until it stops.
+    std::mutex documentMutex;
+    std::string document;
     test::TestServer server;
     Value overrides;
     std::string version;
-    std::string document;
 };
 
 TEST_F(ConfigurationUpdateOrderTest, EachSectionsNotificationSeesTheSwitchesAsThatSectionLeftThem) {
@@ -64,9 +69,13 @@ TEST_F(ConfigurationUpdateOrderTest, EachSectionsNotificationSeesTheSwitchesAsTh
     // Off in "default", on for this version: the first notification already
     // saw them off; and the mirror image, where the second one does.
     for (const auto& [first, second] : {std::pair{"false", "true"}, std::pair{"true", "false"}}) {
-        document = std::string(R"({"default":{"XITI":{"active":)") + first +
-                   R"(},"GLIMR":{"active":)" + first + R"(}},")" + version +
-                   R"(":{"XITI":{"active":)" + second + R"(},"GLIMR":{"active":)" + second + "}}}";
+        {
+            const std::lock_guard lock(documentMutex);
+            document = std::string(R"({"default":{"XITI":{"active":)") + first +
+                       R"(},"GLIMR":{"active":)" + first + R"(}},")" + version +
+                       R"(":{"XITI":{"active":)" + second + R"(},"GLIMR":{"active":)" + second +
+                       "}}}";
+        }
         int mismatches = 0;
         for (int launch = 0; launch < kLaunches; ++launch) {
             const Outcome outcome = launchOnce();

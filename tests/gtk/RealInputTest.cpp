@@ -303,8 +303,8 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
         << browser->webView()->url();
     // The page itself, once shown, goes on to the second page.
     ASSERT_TRUE(waitFor([&] {
-        const auto path = evaluate(*browser->webView(), "location.pathname").asString();
-        return path && path->rfind("/info", 0) == 0;
+        const Value path = evaluate(*browser->webView(), "location.pathname");
+        return path.stringOr("").rfind("/info", 0) == 0;
     }));
     evaluate(*browser->webView(), "location.href = '/sted/bergen.html'; true");
     ASSERT_TRUE(waitFor([&] { return browser->webView()->url() == bergen; }));

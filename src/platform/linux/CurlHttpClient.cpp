@@ -564,8 +564,9 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
                 done.emplace_back(exchange, code);
             });
             for (const auto& [exchange, code] : done) {
+                Exchange* const finished = exchange;  // a lambda cannot capture a binding
                 const auto it = std::find_if(running.begin(), running.end(), [&](const auto& job) {
-                    return job->exchange.get() == exchange;
+                    return job->exchange.get() == finished;
                 });
                 if (it == running.end()) continue;
                 const std::shared_ptr<Job> job = *it;
