@@ -4,6 +4,8 @@
 // collector) is its own loopback server, so each can stall alone.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -108,6 +110,15 @@ class HeadlessShutdownTest : public ::testing::Test {
                 infoPlist.string(), "--settle-timeout", "0.2"};
     }
 
+    // `ulvo --headless` over `home`, its stdin a pipe, once it has launched.
+    std::unique_ptr<test::ChildProcess> startApp(const std::filesystem::path& home) const {
+        auto app = std::make_unique<test::ChildProcess>(
+            test::builtProgram("src/app/ulvo"), ulvoArguments(home),
+            test::ChildProcess::Read::StdoutAndStderr, test::ChildProcess::Input::Pipe);
+        EXPECT_TRUE(app->waitForLine("\"front\"", std::chrono::seconds(30)));
+        return app;
+    }
+
     std::size_t hitsWith(const std::string& text) const {
         std::size_t n = 0;
         for (const auto& request : servers.at(Role::Xiti)->requests())
@@ -137,10 +148,8 @@ TEST_F(HeadlessShutdownTest, QuitAndTerminateEndPromptlyWhileAServerStalls) {
             stall(role);
             writeInfo(infoKeys());
             const test::TemporaryDirectory home;
-            test::ChildProcess app(test::builtProgram("src/app/ulvo"), ulvoArguments(home.path()),
-                                   test::ChildProcess::Read::StdoutAndStderr,
-                                   test::ChildProcess::Input::Pipe);
-            ASSERT_TRUE(app.waitForLine("\"front\"", std::chrono::seconds(30)));
+            const auto started = startApp(home.path());
+            test::ChildProcess& app = *started;
             const std::string script =
                 role == Role::Feed ? "select 2\nbackground\n" : "background\n";
             app.writeInput(script);
@@ -192,10 +201,8 @@ TEST_F(HeadlessShutdownTest, ABundleWithoutACollectorKeyRunsWithoutXiti) {
 TEST_F(HeadlessShutdownTest, BackgroundAnswersOnlyOnceItsHitReachedTheCollector) {
     writeInfo(infoKeys());
     const test::TemporaryDirectory home;
-    test::ChildProcess app(test::builtProgram("src/app/ulvo"), ulvoArguments(home.path()),
-                           test::ChildProcess::Read::StdoutAndStderr,
-                           test::ChildProcess::Input::Pipe);
-    ASSERT_TRUE(app.waitForLine("\"front\"", std::chrono::seconds(30)));
+    const auto started = startApp(home.path());
+    test::ChildProcess& app = *started;
     constexpr std::size_t kRounds = 20;
     std::size_t misses = 0;
     for (std::size_t round = 1; round <= kRounds; ++round) {
