@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@
 
 namespace ulvo::test {
 
-// One connection, made as soon as the socket accepts (up to 30 s).
+// One connection, made as soon as the socket accepts (up to 30 s). An answer
+// that takes longer than 30 s counts as none: a hung app fails the test.
 class ControlClient {
   public:
     explicit ControlClient(const std::string& path) {
@@ -27,7 +29,12 @@ class ControlClient {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-            if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+            if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const timeval wait{30, 0};
+                setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+                setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+                return;
+            }
             close(fd_);
             fd_ = -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -45,6 +52,10 @@ class ControlClient {
         char c = 0;
         while (read(fd_, &c, 1) == 1 && c != '\n')
             answer += c;
+        if (c != '\n') {
+            std::fprintf(stderr, "[test] no answer to `%s` within 30 s\n", command.c_str());
+            return {};
+        }
         const auto decoded = json::decode(answer);
         return decoded.hasValue() ? decoded.value() : Value();
     }

@@ -3,16 +3,20 @@
 // information that names them for every host the app talks to.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "DesktopFixture.h"
 #include "support/Process.h"
 
 namespace ulvo::test {
 
-// `ulvoctl serve WHAT` on a free port.
+// `ulvoctl serve WHAT` on a free port. Its log is read as it comes: a pipe
+// left full would stop the server in the middle of a request.
 class UlvoctlServer {
   public:
     explicit UlvoctlServer(const std::string& what)
@@ -24,14 +28,28 @@ class UlvoctlServer {
         if (line && std::regex_search(*line, match, std::regex(R"(127\.0\.0\.1:(\d+))"))) {
             port_ = std::stoi(match[1]);
         }
+        reader_ = std::jthread([this](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    process_.output();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
     }
     int port() const { return port_; }
     // What it logged: one line per request.
-    const std::string& log() { return process_.output(); }
+    std::string log() {
+        const std::lock_guard lock(mutex_);
+        return process_.output();
+    }
 
   private:
     ChildProcess process_;
+    std::mutex mutex_;
     int port_ = 0;
+    std::jthread reader_;  // last: stops before the process goes
 };
 
 struct DemoServers {

@@ -43,6 +43,7 @@ class RealInputTest : public ::testing::Test {
         if (!desktopDisplayAvailable() || !std::filesystem::exists(kXdotool)) {
             GTEST_SKIP() << "no X display or no xdotool: run under xvfb-run -a dbus-run-session";
         }
+        ASSERT_EQ(pointer.problem(), "");
         ASSERT_TRUE(servers.running());
         DesktopOptions options;
         options.home = home.path() / "home";

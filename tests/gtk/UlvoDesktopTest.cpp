@@ -226,6 +226,7 @@ std::optional<std::string> xdotool(const std::vector<std::string>& arguments) {
 TEST_F(UlvoDesktopTest, RealClicksBesideTheMenuAndCtrlQEndTheRunCleanly) {
     if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool";
     const PointerLock pointer;
+    ASSERT_EQ(pointer.problem(), "");
     auto ulvo = startUlvo({}, ChildProcess::Read::StdoutAndStderr);
     ControlClient client(socket.string());
     ASSERT_TRUE(client.connected());

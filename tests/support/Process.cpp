@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -15,9 +17,13 @@ namespace ulvo::test {
 
 namespace {
 
-// In a forked child: becomes `program`, or ends with 127.
-[[noreturn]] void execProgram(const std::string& program,
-                              const std::vector<std::string>& arguments) {
+// In a forked child: becomes `program`, or ends with 127. It ends with the
+// test: a server or an app left behind when a test is killed (a time-out)
+// would hold the test's output pipe, ports and locks for good.
+[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& argument : arguments)
@@ -34,17 +40,18 @@ std::string builtProgram(const std::string& relativePath) {
 }
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input) {
+                         const std::string& input, std::chrono::seconds timeout) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
         throw std::runtime_error("pipe failed");
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execProgram(program, arguments);
+        execProgram(program, arguments, parent);
     }
     close(in[0]);
     close(out[1]);
@@ -56,8 +63,20 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     pollfd fds[3] = {
         {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inputOpen ? in[1] : -1, POLLOUT, 0}};
     int open = 2;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool timedOut = false;
     while (open > 0) {
-        poll(fds, 3, -1);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            // Hung: ended, and said so where the test prints what it got.
+            kill(pid, SIGKILL);
+            timedOut = true;
+            break;
+        }
+        if (poll(fds, 3, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) {
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buffer[4096];
@@ -79,10 +98,17 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
             }
         }
     }
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd >= 0) close(fds[i].fd);
+    }
     if (fds[2].fd >= 0) close(in[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (timedOut) {
+        result.err += "\n[test] " + program + " did not end within " +
+                      std::to_string(timeout.count()) + " s: killed\n";
+    }
     return result;
 }
 
@@ -93,13 +119,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (pipe2(out, O_CLOEXEC) || (input == Input::Pipe && pipe2(in, O_CLOEXEC))) {
         throw std::runtime_error("pipe failed");
     }
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         dup2(out[1], 1);
         if (read == Read::StdoutAndStderr) dup2(out[1], 2);
         if (input == Input::Pipe) dup2(in[0], 0);
-        execProgram(program, arguments);
+        execProgram(program, arguments, parent);
     }
     close(out[1]);
     out_ = out[0];

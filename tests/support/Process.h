@@ -16,14 +16,16 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs `program` (a path) with `arguments`, feeding `input` on stdin; waits.
+// Runs `program` (a path) with `arguments`, feeding `input` on stdin; waits
+// up to `timeout`, then kills it (its stderr then says so).
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input = {});
+                         const std::string& input = {},
+                         std::chrono::seconds timeout = std::chrono::seconds(240));
 
 // A program of this build running beside the test: its stdout is read line
 // by line, its stderr goes to the test's (or is read with stdout); its stdin
 // is the test's, or a pipe the test writes with writeInput(). Ended (SIGTERM)
-// when destroyed.
+// when destroyed, or when the test process ends.
 class ChildProcess {
   public:
     enum class Read { Stdout, StdoutAndStderr };
