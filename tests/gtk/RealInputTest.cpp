@@ -15,6 +15,7 @@
 #include "news/ArticlesListeTableViewController.h"
 #include "news/NewsFeedTableCell.h"
 #include "platform/gtk/DesktopLocationManager.h"
+#include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/LogWatch.h"
 #include "platform/gtk/SettingsPage.h"
 #include "platform/gtk/WidgetQuery.h"
@@ -377,6 +378,32 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(click(widgetShowing(page, "Lukk")));
     ASSERT_TRUE(waitFor([] { return openSettingsPage() == nullptr; }));
     ASSERT_TRUE(waitFor([&] { return control("Min posisjon") != nullptr; }));
+}
+
+// The home page's web view fills the page between the header bar and the
+// toolbar, narrow, phone-sized and wide.
+TEST_F(RealInputTest, TheHomePageFillsThePageAtEachSize) {
+    const auto webView =
+        std::dynamic_pointer_cast<GtkWebView>(app->weatherViewController()->webView());
+    ASSERT_NE(webView, nullptr);
+    for (const auto& [width, height] :
+         {std::pair{320, 568}, std::pair{420, 760}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_TRUE(resize(width, height));
+        ASSERT_TRUE(waitFor(
+            [&, width = width] {
+                const int shown = widgetSize(screen()).first;
+                return shown <= width && shown >= width - 20;
+            },
+            10));
+        settle();
+        const auto [pageWidth, pageHeight] = widgetSize(screen());
+        const auto [viewWidth, viewHeight] = widgetSize(webView->widget());
+        EXPECT_EQ(viewWidth, pageWidth);
+        // Only the toolbar (44 high) below it.
+        EXPECT_NEAR(viewHeight, pageHeight - 44, 2) << "page " << pageHeight;
+        screenshot("home-" + std::to_string(width));
+    }
 }
 
 }  // namespace

@@ -531,6 +531,9 @@ GtkWidget* ScreenRenderer::withRefreshSpinner(const std::shared_ptr<const void>&
         gtk_widget_set_vexpand(widget, TRUE);
         return widget;
     });
+    // A page's frame box asks for no height of its own: in the box it
+    // takes the room left, else it shrinks to its tallest child's minimum.
+    gtk_widget_set_vexpand(content, TRUE);
     std::vector<GtkWidget*> children;
     // Above the content, never over it: the content moves down meanwhile.
     if (refreshing) children.push_back(widgetFor(model, model.get(), kSpinner, newRefreshSpinner));
