@@ -216,6 +216,78 @@ TEST_F(UlvoDesktopTest, AControlSocketPathHoldingAnotherFileIsRefusedAndKept) {
     EXPECT_EQ(text, "not a socket");
 }
 
+// A first launch with no network: the home page cannot load. Without a
+// network route (a network namespace holding only the loopback) the app
+// shows the network alert and the notice in the page area; a site that
+// refuses the connection while the network is there gets the notice alone.
+TEST_F(UlvoDesktopTest, AFirstLaunchOfflineShowsTheNetworkAlertAndTheNotice) {
+    if (runProcess("/usr/bin/unshare", {"-n", "true"}).exitCode != 0) {
+        GTEST_SKIP() << "no network namespaces here (unshare -n)";
+    }
+    struct Case {
+        const char* name;
+        bool withoutNetwork;
+        const char* siteHost;
+        bool alert;
+    };
+    // A port nobody listens on: the demo server's, once it has gone.
+    const int closedPort = [] {
+        UlvoctlServer gone("demo");
+        return gone.port();
+    }();
+    const std::string refused = "127.0.0.1:" + std::to_string(closedPort);
+    for (const Case& c : {Case{"offline", true, "weather.ulvo.invalid", true},
+                          Case{"refused", false, refused.c_str(), false}}) {
+        SCOPED_TRACE(c.name);
+        infoPlist = writeInfoPlist(
+            home.path(),
+            Value::dict({{"WZWeatherSiteHost", c.siteHost},
+                         {"WZNewsSiteHost", c.siteHost},
+                         {"WZConfigurationServerURL", "http://" + std::string(c.siteHost) + "/"}}));
+        std::filesystem::remove_all(appHome);
+        std::filesystem::remove(socket);
+        const auto shot =
+            screenshotFolder() / ("ulvo-first-launch-" + std::string(c.name) + ".png");
+        std::vector<std::string> arguments{
+            "--home",           appHome.string(), "--info-plist", infoPlist.string(),
+            "--control-socket", socket.string(),  "--quit-after", "120",
+            "--screenshot",     shot.string()};
+        std::unique_ptr<ChildProcess> ulvo;
+        if (c.withoutNetwork) {
+            arguments.insert(arguments.begin(),
+                             {"-n", "sh", "-c", "ip link set lo up && exec \"$0\" \"$@\"",
+                              builtProgram("src/app/ulvo")});
+            ulvo = std::make_unique<ChildProcess>("/usr/bin/unshare", arguments,
+                                                  ChildProcess::Read::StdoutAndStderr);
+        } else {
+            ulvo = startUlvo({"--screenshot", shot.string()}, ChildProcess::Read::StdoutAndStderr);
+        }
+        ControlClient client(socket.string());
+        ASSERT_TRUE(client.connected()) << ulvo->output();
+        // The failure is logged as the page gives up, before the alert
+        // (on the same thread): the state asked afterwards holds it.
+        ASSERT_TRUE(ulvo->waitForLine("web view: http://", 30s)) << ulvo->output();
+        const Value state = client.send("state");
+        if (c.alert) {
+            EXPECT_EQ(state["alert"]["title"], Value("Error")) << json::encode(state);
+            EXPECT_EQ(state["alert"]["message"],
+                      Value("please check your network connection or that you are not in "
+                            "airplane mode"));
+        } else {
+            EXPECT_TRUE(state["alert"].isNull()) << json::encode(state);
+        }
+        EXPECT_EQ(client.send("quit")["ok"], Value(true));
+        EXPECT_EQ(ulvo->wait(30s), 0);
+        const std::string& output = ulvo->output();
+        EXPECT_NE(output.find(c.alert ? "reported as -1009" : "reported as -1004"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("screenshot: "), std::string::npos) << output;
+        EXPECT_EQ(output.find("Gtk-CRITICAL"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Gtk-WARNING"), std::string::npos) << output;
+    }
+}
+
 // xdotool's answer to `arguments` (its output); none when it failed.
 std::optional<std::string> xdotool(const std::vector<std::string>& arguments) {
     ChildProcess process("/usr/bin/xdotool", arguments);

@@ -102,6 +102,11 @@ Error errorFromEngine(std::string_view domain, int code, std::string message, bo
     return error;
 }
 
+bool reportedAsNavigationFailure(const Error& error) {
+    return error.domain == errordomain::kUrl &&
+           (error.code == urlerror::kNotConnectedToInternet || error.code == urlerror::kTimedOut);
+}
+
 std::optional<std::string> loadFailureText(const Error& error) {
     if (error.domain == errordomain::kUrl) {
         switch (error.code) {
@@ -504,11 +509,14 @@ bool GtkWebView::loadFailed(int event, const char* uri, const void* rawError) {
         error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
         error && error->message ? error->message : "",
         g_network_monitor_get_network_available(g_network_monitor_get_default()), hostName);
+    Log::format("web view: {} failed: {} {} ({}), reported as {}", uri ? uri : "",
+                error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
+                error && error->message ? error->message : "", failure.code);
     // Never a blank page: a short notice with a retry over the page area
     // (under any alert the page shows).
     if (const auto text = loadFailureText(failure)) showFailureNotice(uri ? uri : "", *text);
     if (const auto listener = delegate()) {
-        if (event == WEBKIT_LOAD_STARTED) {
+        if (event == WEBKIT_LOAD_STARTED && !reportedAsNavigationFailure(failure)) {
             listener->didFailProvisionalNavigation(*this, failure);
         } else {
             listener->didFailNavigation(*this, failure);
