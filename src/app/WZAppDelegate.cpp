@@ -1,7 +1,5 @@
 #include "app/WZAppDelegate.h"
 
-#include <chrono>
-#include <thread>
 
 #include "app/WZConfigurations.h"
 #include "app/WZSearchIndexer.h"
@@ -222,7 +220,7 @@ void WZAppDelegate::applicationWillTerminate() {
         trackingManager_->trackEventWithName(kWZTrackingManagerApplicationWillTerminate);
     }
     // Gives the adapters time to hand the last event on.
-    std::this_thread::sleep_for(std::chrono::duration<double>(kTerminationWaitSeconds));
+    platform_.application().waitBeforeTermination(kTerminationWaitSeconds);
 }
 
 bool WZAppDelegate::continueUserActivity(const UserActivity& activity) {

@@ -7,100 +7,24 @@
 #include <memory>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <thread>
 
 #include "base/Json.h"
 #include "base/Plist.h"
 #include "support/Process.h"
+#include "support/StallingServers.h"
 #include "support/TestPlatform.h"
-#include "support/TestServer.h"
 
 namespace ulvo {
 namespace {
 
-enum class Role { Config, Feed, Xiti, Spring };
-
-const char* roleName(Role role) {
-    switch (role) {
-        case Role::Config:
-            return "configuration";
-        case Role::Feed:
-            return "feed";
-        case Role::Xiti:
-            return "XITI";
-        case Role::Spring:
-            return "Spring";
-    }
-    return "";
-}
+using Role = test::ServerRole;
 
 class HeadlessShutdownTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const Role role : {Role::Config, Role::Feed, Role::Xiti, Role::Spring}) {
-            auto& server = servers[role];
-            server = std::make_unique<test::TestServer>();
-            server->server().Get(".*", [this, role](const httplib::Request&, httplib::Response& r) {
-                hold(role);
-                switch (role) {
-                    case Role::Config:
-                        r.set_content(R"({"default":{}})", "application/json");
-                        break;
-                    case Role::Feed:
-                        r.set_content(
-                            "<rss version=\"2.0\"><channel><item><title>Snø</title>"
-                            "<link>http://example.org/sno</link></item></channel></rss>",
-                            "application/rss+xml");
-                        break;
-                    case Role::Xiti:
-                        r.set_content("GIF89a", "image/gif");
-                        break;
-                    case Role::Spring:
-                        r.status = 200;
-                        break;
-                }
-            });
-            server->start();
-        }
-    }
-    void TearDown() override {
-        {
-            const std::lock_guard lock(mutex);
-            stalled.reset();
-        }
-        released.notify_all();
-    }
-
-    // A stalled server holds each request until the test ends (at most 30 s).
-    void hold(Role role) {
-        std::unique_lock lock(mutex);
-        if (stalled == role) {
-            released.wait_for(lock, std::chrono::seconds(30), [&] { return stalled != role; });
-        }
-    }
-    void stall(Role role) {
-        const std::lock_guard lock(mutex);
-        stalled = role;
-    }
-
-    Dictionary infoKeys() const {
-        auto info = BundleInfo::load(BundleInfo::locate());
-        EXPECT_TRUE(info.hasValue());
-        Dictionary keys = *info->dictionary().asDictionary();
-        const auto port = [this](Role role) { return std::to_string(servers.at(role)->port()); };
-        keys.insert_or_assign("WZConfigurationServerURL",
-                              Value(servers.at(Role::Config)->url("/")));
-        keys.insert_or_assign("WZNewsSiteHost", Value("127.0.0.1:" + port(Role::Feed)));
-        keys.insert_or_assign("WZWeatherSiteHost", Value("localhost:" + port(Role::Feed)));
-        keys.insert_or_assign("ATTagInfoSubDomain", Value("127.0.0"));
-        keys.insert_or_assign("ATTagInfoLogDomain", Value(".1:" + port(Role::Xiti)));
-        keys.insert_or_assign("SpringMeasurementDomain", Value("localhost:" + port(Role::Spring)));
-        return keys;
-    }
+    void TearDown() override { stalling.release(); }
+    void stall(Role role) { stalling.stall(role); }
+    Dictionary infoKeys() const { return stalling.infoKeys(); }
     void writeInfo(const Dictionary& keys) {
         std::ofstream(infoPlist) << plist::encode(Value(keys)).value();
     }
@@ -121,15 +45,12 @@ class HeadlessShutdownTest : public ::testing::Test {
 
     std::size_t hitsWith(const std::string& text) const {
         std::size_t n = 0;
-        for (const auto& request : servers.at(Role::Xiti)->requests())
+        for (const auto& request : stalling.server(Role::Xiti).requests())
             n += request.target.find(text) != std::string::npos;
         return n;
     }
 
-    std::map<Role, std::unique_ptr<test::TestServer>> servers;
-    std::mutex mutex;
-    std::condition_variable released;
-    std::optional<Role> stalled;
+    test::StallingServers stalling;
     test::TemporaryDirectory files;
     std::filesystem::path infoPlist = files.path() / "Info.plist";
 };
@@ -144,7 +65,7 @@ TEST_F(HeadlessShutdownTest, QuitAndTerminateEndPromptlyWhileAServerStalls) {
     using Clock = std::chrono::steady_clock;
     for (const Role role : {Role::Config, Role::Feed, Role::Xiti, Role::Spring}) {
         for (const std::string verb : {"quit", "terminate"}) {
-            SCOPED_TRACE(std::string(roleName(role)) + " stalls, " + verb);
+            SCOPED_TRACE(std::string(test::serverRoleName(role)) + " stalls, " + verb);
             stall(role);
             writeInfo(infoKeys());
             const test::TemporaryDirectory home;
@@ -185,7 +106,7 @@ TEST_F(HeadlessShutdownTest, ABundleWithoutACollectorKeyRunsWithoutXiti) {
         EXPECT_EQ(run.err.find(message, first + 1), std::string::npos) << "logged twice";
         EXPECT_NE(run.out.find("WZTrackingManagerApplicationDidEnterForeground"),
                   std::string::npos);
-        EXPECT_EQ(servers.at(Role::Xiti)->requestCount(), 0u);
+        EXPECT_EQ(stalling.server(Role::Xiti).requestCount(), 0u);
 
         const auto hit = test::runProcess(
             test::builtProgram("tools/ulvoctl/ulvoctl"),

@@ -3,6 +3,10 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/gtk/DesktopLocationManager.h"
@@ -25,6 +29,23 @@ namespace {
 
 constexpr const char* kUserAgentKey = "UserAgent";
 constexpr double kFirstFrameTimeout = 3;
+// The longest wait at the end of a run: a person closed the window and
+// waits for the app to go, whatever the servers do.
+constexpr double kLongestTerminationWait = 0.5;
+
+// The end of a run on the desktop: the adapters took the last event on
+// this thread (into their queues or buffer); the wait lasts until nothing
+// is in flight, so that a live server gets it, and no longer than
+// kLongestTerminationWait. What is still out then ends as a failed
+// delivery when the platform shuts down.
+void waitForDeliveries(Platform& platform, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                           std::min(seconds, kLongestTerminationWait)));
+    while (platform.pendingWork().count() > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 std::string executablePath() {
     std::error_code ec;
@@ -75,6 +96,7 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
     platform_ = std::make_shared<Platform>(home, loadBundle(options.infoPlist),
                                            std::make_shared<SystemClock>(), mainQueue_,
                                            std::make_shared<CurlHttpClient>());
+    Platform* platform = platform_.get();
     std::weak_ptr<bool> alive = alive_;
     const auto requestSync = [this, alive] {
         if (alive.expired()) return;
@@ -84,10 +106,12 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
     };
     mainQueue_->setAfterTasksHook(requestSync);
     alerts_ = std::make_shared<GtkAlertPresenter>(requestSync);
-    Platform* platform = platform_.get();
-    application_ = std::make_shared<GtkApplicationServices>([this, alive] {
-        if (!alive.expired()) openSettings();
-    });
+    application_ = std::make_shared<GtkApplicationServices>(
+        [this, alive] {
+            if (!alive.expired()) openSettings();
+        },
+        GtkApplicationServices::Launcher{},
+        [platform](double seconds) { waitForDeliveries(*platform, seconds); });
     auto ui = std::make_shared<GtkUiFactory>(
         home.library() / "WebKit", home.caches() / "WebKit", mainQueue_,
         [platform] { return platform->defaults().stringForKey(kUserAgentKey).value_or(""); });

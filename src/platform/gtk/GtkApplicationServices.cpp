@@ -7,9 +7,18 @@
 namespace ulvo {
 
 GtkApplicationServices::GtkApplicationServices(std::function<void()> openSettings,
-                                               Launcher launcher)
+                                               Launcher launcher, TerminationWait terminationWait)
     : openSettings_(std::move(openSettings)),
-      launcher_(launcher ? std::move(launcher) : Launcher(&launchWithDesktop)) {}
+      launcher_(launcher ? std::move(launcher) : Launcher(&launchWithDesktop)),
+      terminationWait_(std::move(terminationWait)) {}
+
+void GtkApplicationServices::waitBeforeTermination(double seconds) {
+    if (terminationWait_) {
+        terminationWait_(seconds);
+    } else {
+        ApplicationServices::waitBeforeTermination(seconds);
+    }
+}
 
 bool GtkApplicationServices::openURL(const std::string& url) {
     if (url.starts_with(kAppSettingsUrl)) {
