@@ -1,6 +1,5 @@
 #include "app/WZAppDelegate.h"
 
-
 #include "app/WZConfigurations.h"
 #include "app/WZSearchIndexer.h"
 #include "platform/Log.h"
