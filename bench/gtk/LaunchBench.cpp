@@ -3,7 +3,7 @@
 // home page) and for a minimal WebKitGTK program loading the same page from
 // the same loopback server, each run as a fresh process on the current
 // display (Xvfb in CI). Each iteration is one launch (manual time); the
-// median of the repetitions is what compare.py holds against the limit. The
+// median of the repetitions is what compare.py holds against the goal. The
 // peak resident memory of each UI process is reported as a counter.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -206,7 +206,7 @@ void launchSideBySide(benchmark::State& state) {
 BENCHMARK(launchSideBySide)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(6)
+    ->Repetitions(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Prints the desktop application's launch time (process start to the home page's
-load finished) against a minimal WebKitGTK program loading the same page,
-launched side by side in each repetition: the medians, their ratio against
-the limit (1.3), and the peak resident memory of each UI process."""
+"""Prints the desktop application's launch time (process start to the home
+page's load finished) against a minimal WebKitGTK program loading the same
+page, launched side by side in each repetition: the medians and the peak
+resident memory of each UI process, and both ratios against the goal."""
 import json
 import statistics
 import sys
 
-LIMIT = 1.3
+GOAL = 1.05
+
+
+def verdict(ratio):
+    return "within" if ratio <= GOAL else "OVER"
 
 
 def main(path):
@@ -30,9 +34,11 @@ def main(path):
     for name, median, peak, count in rows:
         label = "minimal WebKitGTK" if name == "minimal" else "ulvo (desktop)"
         print(f"{label:<24} {median:>7.0f} ms  {peak:>6.1f} MiB  {count}")
-    ratio = rows[1][1] / rows[0][1]
-    verdict = "within" if ratio <= LIMIT else "OVER"
-    print(f"ratio ulvo / minimal: {ratio:.3f} (limit {LIMIT}; {verdict} the limit)")
+    time_ratio = rows[1][1] / rows[0][1]
+    memory_ratio = rows[1][2] / rows[0][2]
+    print(f"launch ratio ulvo / minimal: {time_ratio:.3f} (goal {GOAL}; {verdict(time_ratio)})")
+    print(f"peak memory ratio ulvo / minimal: {memory_ratio:.3f} (goal {GOAL}; "
+          f"{verdict(memory_ratio)})")
 
 
 if __name__ == "__main__":

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "DesktopFixture.h"
+#include "platform/BundleInfo.h"
 #include "platform/gtk/DesktopLocationManager.h"
 #include "platform/gtk/FrameBox.h"
 #include "platform/gtk/GtkApplicationServices.h"
@@ -237,6 +239,25 @@ TEST(ShellStyleTest, ClearingAStyleTwiceIsQuiet) {
         applyCss(widget, "ulvo-tint", body);
     EXPECT_EQ(logs.problems(), std::vector<std::string>{});
     releaseWidget(widget);
+}
+
+// The window shows each drawing from its rendering, so that no SVG
+// renderer is loaded to start it (scripts/render-drawings --check, a test of
+// its own, keeps the renderings equal to the drawings).
+TEST(ShellStyleTest, DrawingsAreShownFromTheirRenderings) {
+    const auto folder = BundleInfo::resourcesDirectory() / "images";
+    int drawings = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".svg") continue;
+        ++drawings;
+        const std::string stem = entry.path().stem().string();
+        const auto rendering = (folder / "rendered" / (stem + ".png")).string();
+        EXPECT_EQ(imageResourcePath(stem), rendering);
+        EXPECT_EQ(imageResourcePath(stem + ".png"), rendering);
+    }
+    EXPECT_GT(drawings, 0);
+    // Names without a drawing keep their bitmap or have none.
+    EXPECT_EQ(imageResourcePath("no-such-image"), std::nullopt);
 }
 
 TEST(GtkApplicationServicesTest, SettingsUrlOpensTheSettingsPageOthersGoToTheDesktop) {

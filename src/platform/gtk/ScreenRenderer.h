@@ -15,21 +15,27 @@
 // of the model's table with their cells; pull-to-refresh by pulling past the
 // top; delete and move buttons while editing), controllers presented modally
 // (over the whole window), share sheets and alerts (cards over a dimmed
-// window). Main thread only.
+// window). Each family has its renderer (ViewRenderer, NavigationRenderer,
+// TableRenderer, CardRenderer) on one WidgetCache; this one walks the tree,
+// renders the side-menu container and pages itself, and hands the rest on.
+// Main thread only.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "platform/ui/Alert.h"
+#include "platform/gtk/CardRenderer.h"
+#include "platform/gtk/NavigationRenderer.h"
+#include "platform/gtk/TableRenderer.h"
+#include "platform/gtk/ViewRenderer.h"
+#include "platform/gtk/WidgetCache.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/ScreenQuery.h"
 #include "platform/ui/ShareSheet.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
@@ -38,11 +44,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace ulvo {
 
 class GtkAlertPresenter;
-class NavigationController;
 class SideMenuContainer;
-class Toolbar;
-class ImageView;
-class ProgressBar;
 
 class ScreenRenderer {
   public:
@@ -72,57 +74,33 @@ class ScreenRenderer {
     // The user's choice in an open share sheet (absent: cancel): the
     // channel shares the items, then the sheet closes with the outcome.
     void chooseShareChannel(const std::shared_ptr<ShareSheet>& sheet,
-                            const std::optional<std::string>& channel);
+                            const std::optional<std::string>& channel) {
+        cards_.chooseShareChannel(sheet, channel);
+    }
     // Where the share sheet saves screenshots.
-    void setShareFolder(std::filesystem::path folder) { shareFolder_ = std::move(folder); }
+    void setShareFolder(std::filesystem::path folder) { cards_.setShareFolder(std::move(folder)); }
 
   private:
-    struct Key {
-        const void* object;
-        int role;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            return std::hash<const void*>{}(key.object) * 31 + static_cast<std::size_t>(key.role);
-        }
-    };
-    struct Entry {
-        GtkWidget* widget = nullptr;
-        std::shared_ptr<const void> model;  // keeps the key's address from being reused
-        bool used = false;
-    };
-
-    // The cached widget for (object, role), made by `make` when missing.
-    GtkWidget* widgetFor(const std::shared_ptr<const void>& model, const void* object, int role,
-                         const std::function<GtkWidget*()>& make, bool* created = nullptr);
-
     GtkWidget* renderController(const std::shared_ptr<ViewController>& controller);
+    GtkWidget* renderPresented(const std::shared_ptr<ViewController>& presented);
     GtkWidget* renderSideMenu(const std::shared_ptr<SideMenuContainer>& container);
-    GtkWidget* renderNavigation(const std::shared_ptr<NavigationController>& navigation);
-    GtkWidget* renderNavigationBar(const std::shared_ptr<NavigationController>& navigation);
+    GtkWidget* renderMenuScrim(const std::shared_ptr<SideMenuContainer>& container);
+    // The revealer of a side panel (`side`), out while it has the focus.
+    GtkWidget* renderMenuPanel(const std::shared_ptr<SideMenuContainer>& container,
+                               const std::shared_ptr<ViewController>& side, WidgetRole role,
+                               bool left);
     GtkWidget* renderPage(const std::shared_ptr<ViewController>& page);
-    GtkWidget* renderView(const std::shared_ptr<View>& view);
-    GtkWidget* renderButton(const std::shared_ptr<Button>& button);
-    GtkWidget* renderBarItem(const std::shared_ptr<BarButtonItem>& item);
-    GtkWidget* renderToolbar(const std::shared_ptr<Toolbar>& toolbar);
-    GtkWidget* renderImageView(const std::shared_ptr<ImageView>& imageView);
-    GtkWidget* renderProgress(const std::shared_ptr<ProgressBar>& progress);
-    GtkWidget* renderTable(const std::shared_ptr<TableView>& table);
-    GtkWidget* renderCell(const std::shared_ptr<TableView>& table,
-                          const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath);
-    // `content` under the pull-to-refresh spinner while `refreshing`.
-    GtkWidget* withRefreshSpinner(const std::shared_ptr<const void>& model, GtkWidget* content,
-                                  bool refreshing);
-    GtkWidget* renderShareSheet(const std::shared_ptr<ShareSheet>& sheet);
-    GtkWidget* renderAlert(const std::shared_ptr<Alert>& alert);
+
     std::function<void()> requestSync_;
     std::shared_ptr<GtkAlertPresenter> alerts_;
     GtkWidget* root_ = nullptr;
-    std::unordered_map<Key, Entry, KeyHash> cache_;
+    WidgetCache cache_;
+    ViewRenderer views_;
+    NavigationRenderer navigation_;
+    TableRenderer tables_;
+    CardRenderer cards_;
     std::shared_ptr<ViewController> rootController_;
     Appearance appearance_;
-    std::filesystem::path shareFolder_;
     std::vector<std::shared_ptr<ViewController>> presented_;
 };
 

@@ -140,9 +140,12 @@ std::optional<std::string> imageResourcePath(const std::string& name) {
     if (name.empty()) return std::nullopt;
     const std::filesystem::path folder = BundleInfo::resourcesDirectory() / "images";
     std::error_code ec;
-    // A vector drawing of the same name first: sharp at any scale.
+    // The drawing of the same name first, as rendered to a bitmap of its
+    // own size (scripts/render-drawings): the same pixels as the drawing,
+    // without loading an SVG renderer (some 7 MB) to start the window.
     const std::string stem = name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
-    for (const auto& candidate : {stem + ".svg", name, stem + ".png", stem + "@2x.png"}) {
+    for (const auto& candidate :
+         {"rendered/" + stem + ".png", stem + ".svg", name, stem + ".png", stem + "@2x.png"}) {
         const auto path = folder / candidate;
         if (std::filesystem::is_regular_file(path, ec)) return path.string();
     }

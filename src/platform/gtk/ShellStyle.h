@@ -44,7 +44,7 @@ void installShellStyle();
 
 // The image file for a resource name ("home", "share.png"), if one exists in
 // the resources folder's "images" directory; a drawing of the same name
-// (share.svg) before the bitmap.
+// (share.svg, shown from its rendering rendered/share.png) before the bitmap.
 std::optional<std::string> imageResourcePath(const std::string& name);
 // A themed icon standing in for a missing resource image, if there is one.
 std::optional<std::string> fallbackIconName(const std::string& name);
