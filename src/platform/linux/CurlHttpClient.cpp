@@ -437,28 +437,24 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
     }
 
     void start(const std::shared_ptr<Job>& job) {
-        std::optional<Error> refused;
+        Connections* const connections = this->connections();
         {
             const std::lock_guard lock(mutex_);
-            if (stopping_) {
-                refused = cancelledError();
-            } else if (unusable_) {
-                refused = *unusable_;
-            } else {
-                if (!threadStarted_) {
-                    // The thread loads libcurl itself: a caller (the main
-                    // thread, at launch) does not wait for that.
-                    threadStarted_ = true;
+            if (connections && !stopping_) {
+                if (!multi_) {
+                    multi_ = connections->curl.multi_init();
                     thread_ = std::thread([self = shared_from_this()] { self->run(); });
                     transferThread_ = thread_.get_id();
                 }
-                incoming_.push_back(job);
-                ++asyncPending_;
-                if (multi_) connections_->curl.multi_wakeup(multi_);
-                return;
+                if (multi_) {
+                    incoming_.push_back(job);
+                    ++asyncPending_;
+                    connections->curl.multi_wakeup(multi_);
+                    return;
+                }
             }
         }
-        job->complete(std::move(*refused));
+        job->complete(connections ? cancelledError() : noLibrary());
     }
 
     HttpResult perform(const HttpRequest& request) {
@@ -557,27 +553,7 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
 
     // The transfer thread: takes new requests, drops cancelled ones, drives
     // the transfers and completes those that end, until stop().
-    // Sets up the multi handle; false (every request so far failed, the
-    // later ones refused) when libcurl or the handle cannot be had.
-    bool setUp() {
-        Connections* const connections = this->connections();
-        std::deque<std::shared_ptr<Job>> refused;
-        Error error;
-        {
-            const std::lock_guard lock(mutex_);
-            if (connections) multi_ = connections->curl.multi_init();
-            if (multi_) return true;
-            error = connections ? cancelledError() : noLibrary();
-            unusable_ = error;
-            refused.swap(incoming_);
-        }
-        for (const auto& job : refused)
-            finish(*job, error);
-        return false;
-    }
-
     void run() {
-        if (!setUp()) return;
         const CurlLibrary& curl = connections_->curl;
         std::vector<std::shared_ptr<Job>> running;
         const auto forget = [&](const std::shared_ptr<Job>& job) {
@@ -657,11 +633,7 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
     std::size_t asyncPending_ = 0;
     std::vector<CURLM*> blocking_;  // the multi handles of blocking requests running
     std::atomic<bool> stopping_{false};
-    // These three under mutex_; multi_ is only read without it on the
-    // transfer thread, which alone sets it.
-    bool threadStarted_ = false;
-    std::optional<Error> unusable_;  // why no request can run, once known
-    CURLM* multi_ = nullptr;         // the transfer thread's, once set up
+    CURLM* multi_ = nullptr;  // the transfer thread's
     std::thread thread_;
     std::atomic<std::thread::id> transferThread_{};
 };

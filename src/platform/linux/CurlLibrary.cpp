@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include "platform/Log.h"
-#include "platform/linux/LibraryLoader.h"
 
 namespace ulvo {
 
@@ -32,9 +31,7 @@ bool bind(void* handle, const char* name, Function& target, std::string& error) 
 Loaded load() {
     Loaded loaded;
     // Never closed: transfer and share handles live until the process ends.
-    // Its dependencies come one at a time, so that threads started meanwhile
-    // do not wait for the whole load (see LibraryLoader).
-    void* const handle = LibraryLoader::open(kSoname, RTLD_NOW | RTLD_LOCAL);
+    void* const handle = ::dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = ::dlerror();
         loaded.error = reason ? reason : std::string("cannot load ") + kSoname;
