@@ -33,13 +33,22 @@ void BM_BuildHit(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildHit);
 
-// The URLs both delivery loops send.
+// The hits the queue is given.
 std::vector<std::string> deliveryHits(XitiTestBed& bed, std::size_t count) {
     const Dictionary parameters = typicalParameters();
     std::vector<std::string> hits;
     for (std::size_t i = 0; i < count; ++i)
         hits.push_back(bed.tag()->hitForPage("", &parameters));
     return hits;
+}
+
+// The requests the queue puts on the wire for them, which the bare loop
+// sends too: each hit with the time of its first attempt ("&olt=").
+std::vector<std::string> wireHits(XitiTestBed& bed, const std::vector<std::string>& hits) {
+    std::vector<std::string> wire;
+    for (const auto& hit : hits)
+        wire.push_back(ATTagOperation::workingCopy(hit, bed.platform().clock().now(), 0));
+    return wire;
 }
 
 constexpr std::size_t kDeliveryBatch = 1000;
@@ -50,17 +59,21 @@ std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) {
 
 // Delivery through the hit queue beside a bare libcurl loop (one reused
 // handle) against the same collector, batch by batch in turn, so both see
-// the same load on the machine. The counters are hits per second of each.
+// the same load on the machine. Both send the same requests: the same
+// URLs, and the same headers (the client asks for compressed answers). The
+// counters are hits per second of each.
 void BM_Delivery(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     XitiTestBed bed;
     const auto tag = bed.tag();
     const auto hits = deliveryHits(bed, kDeliveryBatch);
+    const auto wire = wireHits(bed, hits);
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discardBody);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 30000L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     const auto viaCurl = [&] {
-        for (const auto& hit : hits) {
+        for (const auto& hit : wire) {
             curl_easy_setopt(easy, CURLOPT_URL, hit.c_str());
             if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
         }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Prints the XITI tag's figures from one Google Benchmark run and their
 ratios to the limits: hit building time, delivery through the hit queue
-against a bare libcurl loop on the same collector (interleaved batch by
-batch), offline inserts per second, replay time."""
+against a bare libcurl loop sending the same requests to the same collector
+(interleaved batch by batch), offline inserts per second, replay time."""
 import json
 import sys
 
@@ -20,14 +20,14 @@ def main(path):
 
     rows = []
     build_us = seconds("BM_BuildHit") * 1e6
-    rows.append(("build one hit", f"{build_us:.2f} us", "<= 5 us", 5 / build_us, build_us <= 5))
+    rows.append(("build one hit", f"{build_us:.2f} us", "<= 1 us", 1 / build_us, build_us <= 1))
 
     delivery = next(b for name, b in runs.items() if name.startswith("BM_Delivery"))
     curl = delivery["curl_per_second"]
     queue = delivery["queue_per_second"]
     ratio = queue / curl
     rows.append(("delivery vs bare libcurl", f"{queue:.0f}/s vs {curl:.0f}/s = {ratio:.2f}",
-                 ">= 0.80", ratio / 0.8, ratio >= 0.8))
+                 ">= 0.95", ratio / 0.95, ratio >= 0.95))
 
     inserts = runs["BM_OfflineInsert"]["items_per_second"]
     rows.append(("offline inserts", f"{inserts:.0f}/s", ">= 20000/s", inserts / 20000,

@@ -1,17 +1,17 @@
 #include "ATiOSLib/ATTag.h"
 
-#include <cmath>
-#include <ctime>
 #include <utility>
 
-#include "ATiOSLib/ATCrashRecorder.h"
+#include "ATiOSLib/ATCrashFile.h"
 #include "ATiOSLib/ATDbHelper.h"
 #include "ATiOSLib/ATException.h"
+#include "ATiOSLib/ATHitBuilder.h"
+#include "ATiOSLib/ATOfflineReplay.h"
 #include "ATiOSLib/ATReachability.h"
 #include "ATiOSLib/ATTagOperation.h"
 #include "ATiOSLib/ATTools.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "ATiOSLib/ATTranscript.h"
+#include "ATiOSLib/ATVisitCounter.h"
 #include "platform/NotificationCenter.h"
 
 namespace ulvo {
@@ -26,25 +26,10 @@ namespace {
 // User-defaults keys.
 constexpr const char* kIdClientKey = "ATIdclient";
 constexpr const char* kDoNotTrackKey = "DoNotTrack";
-constexpr const char* kAlreadyLaunchedKey = "appAlreadyLaunched";
-constexpr const char* kSentCountKey = "sentCount";
-constexpr const char* kFirstLaunchDateKey = "firstLaunchDate";
-constexpr const char* kLastUseDateKey = "lastUseDate";
-constexpr const char* kLaunchCountKey = "ATLaunchCount";
-
-// Seconds between 1970-01-01 and 2001-01-01 (UTC).
-constexpr double kReferenceDateOffset = 978'307'200;
 
 std::shared_ptr<ATTagClassSettings> classSettings(Platform& platform) {
     return platform.shared<ATTagClassSettings>(
         [] { return std::make_shared<ATTagClassSettings>(); });
-}
-
-std::tm localTime(Date date) {
-    const auto seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return local;
 }
 
 }  // namespace
@@ -76,37 +61,17 @@ std::shared_ptr<ATTag> ATTag::sharedATTag(Platform& platform) {
 ATTag::ATTag(Platform& platform, std::string subDomain, std::string siteId, std::string logDomain)
     : platform_(platform),
       database_(ATDbHelper::shared(platform)),
-      subdomain_(std::move(subDomain)),
-      logDomain_(std::move(logDomain)),
-      siteId_(std::move(siteId)),
       phoneInfos_(ATPhoneInformations::iPhoneInformationDictionary(platform)),
+      builder_(std::make_unique<ATHitBuilder>(platform, std::move(subDomain), std::move(siteId),
+                                              std::move(logDomain), phoneInfos_)),
       classSettings_(classSettings(platform)),
+      transcript_(std::make_unique<ATTranscript>()),
+      replay_(std::make_unique<ATOfflineReplay>(*database_)),
       operationQueue_(std::make_unique<OperationQueue>("ATTag hit queue", 1)),
       queuedHits_(platform.pendingWork().add(
           [queue = operationQueue_.get()] { return queue->operationCount(); })) {
-    for (const auto& [key, value] : phoneInfos_) {
-        phoneInfoSegment_ += "&" + key + "=" + ATTools::addPercentEscapes(value);
-    }
     uniqueId_ = getUniqueId();
-    saveLastUseDate();
-    UserDefaults& defaults = platform_.defaults();
-    const Value launchCount = defaults.objectForKey(kLaunchCountKey);
-    if (launchCount.isNumber()) {
-        oldLaunchCount_ = defaults.integerForKey(kLaunchCountKey);
-    } else {
-        defaults.setObject(Value(0), kLaunchCountKey);
-        defaults.synchronize();
-    }
-    isFirstLaunch_ = !checkFirstAppUsage();
-    if (isFirstLaunch_) {
-        saveFirstLaunchDate();
-        sentCount_ = 0;
-        defaults.setObject(Value(true), kAlreadyLaunchedKey);
-        defaults.synchronize();
-    } else {
-        sentCount_ =
-            static_cast<unsigned>(std::max<std::int64_t>(0, defaults.integerForKey(kSentCountKey)));
-    }
+    visits_ = std::make_unique<ATVisitCounter>(platform_);
 }
 
 ATTag::~ATTag() {
@@ -129,28 +94,9 @@ void ATTag::tagPage(const std::string& page, const Dictionary& dictionary) {
     tagWithDefaultPath("&p=" + page, &dictionary);
 }
 
-std::string ATTag::timeSegment() const {
-    // The medium time style of fr_FR (HH:mm:ss) with each ":" made an "x".
-    const std::tm local = localTime(platform_.clock().now());
-    char text[48];
-    std::snprintf(text, sizeof text, "%02dx%02dx%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
-
 std::string ATTag::parametersWithTime(const std::string& parameters,
                                       const Dictionary* otherParameters) const {
-    // A bare "&p=" (no page) is left out; the page then travels in the
-    // dictionary.
-    std::string text = parameters.size() >= 4 ? parameters : std::string();
-    Dictionary dictionary = otherParameters ? *otherParameters : Dictionary{};
-    dictionary.insert_or_assign("hl", Value(timeSegment()));
-    text += urlParamsWithDictionary(dictionary);
-    return text;
-}
-
-std::string ATTag::sendTimeSegment() const {
-    return "&na=" +
-           ATTools::formatSeconds(platform_.clock().now().secondsSince1970 - kReferenceDateOffset);
+    return builder_->parametersWithTime(parameters, otherParameters, classSettings_->hashUserId);
 }
 
 void ATTag::tagWithDefaultPath(const std::string& parameters, const Dictionary* otherParameters) {
@@ -158,53 +104,18 @@ void ATTag::tagWithDefaultPath(const std::string& parameters, const Dictionary* 
 }
 
 std::string ATTag::hitForPage(const std::string& page, const Dictionary* dictionary) {
-    return composeHit(parametersWithTime("&p=" + page, dictionary)) + sendTimeSegment();
+    return composeHit(parametersWithTime("&p=" + page, dictionary)) + builder_->sendTimeSegment();
 }
 
 std::string ATTag::urlParamsWithDictionary(const Dictionary& dictionary) const {
     std::string out;
-    const bool hash = classSettings_->hashUserId;
-    for (const auto& [key, value] : dictionary) {
-        const std::string* text = value.asString();
-        if (!text || text->empty()) continue;
-        std::string escaped = key == "idclient" && *text != "opt-out" && hash
-                                  ? ATTools::sha256Value("AT" + *text)
-                                  : *text;
-        escaped = ATTools::replaceAll(ATTools::addPercentEscapes(escaped), "&", "%26");
-        out += '&';
-        out += key;
-        out += '=';
-        out += escaped;
-    }
+    ATHitBuilder::appendUrlParams(out, dictionary, classSettings_->hashUserId);
     return out;
 }
 
 std::string ATTag::composeHit(const std::string& parameters) {
     const std::string uniqueId = getUniqueId();
-    std::string url;
-    url.reserve(512 + parameters.size());
-    url += protocolUrl();
-    url += "://";
-    url += subdomain_;
-    url += logDomain_;
-    url += "/hit.xitif?s=";
-    url += siteId_;
-    url += "&vtag=";
-    url += kVersion;
-    url += firstLaunchFlag();
-    url += firstLaunchDate();
-    url += computeDSLU();
-    url += computeLC();
-    url += computeCrash();
-    url += parameters;
-    url += "&idclient=";
-    url += uniqueId;
-    {
-        const std::lock_guard state(stateMutex_);
-        if (hitCount_ < 2) ++hitCount_;
-    }
-    url += phoneInfoSegment_;
-    return url;
+    return builder_->compose(https_ ? "https" : "http", *visits_, parameters, uniqueId);
 }
 
 void ATTag::launchRequest(const std::string& parameters) {
@@ -215,7 +126,7 @@ void ATTag::launchRequest(const std::string& parameters) {
             ATReachability::NotReachable) {
         loadOfflineHits();
     }
-    url += sendTimeSegment();
+    url += builder_->sendTimeSegment();
     addOperation(std::make_shared<ATTagOperation>(*this, std::move(url)));
 }
 
@@ -225,14 +136,27 @@ void ATTag::addOperation(std::shared_ptr<ATTagOperation> operation) {
 
 // ---- Identity and settings
 
+const std::string& ATTag::subdomain() const {
+    return builder_->subdomain();
+}
+
+const std::string& ATTag::logDomain() const {
+    return builder_->logDomain();
+}
+
+const std::string& ATTag::siteId() const {
+    return builder_->siteId();
+}
+
 std::string ATTag::getUniqueId() {
     if (doNotTrack()) return "opt-out";
     std::string identifier;
     {
         const std::lock_guard state(stateMutex_);
         UserDefaults& defaults = platform_.defaults();
-        if (const std::string* stored = defaults.objectForKey(kIdClientKey).asString()) {
-            identifier = *stored;
+        const Value stored = defaults.objectForKey(kIdClientKey);
+        if (const std::string* text = stored.asString()) {
+            identifier = *text;
         } else {
             identifier = ATTools::md5Hash(ATTools::uuidString());
             defaults.setObject(Value(identifier), kIdClientKey);
@@ -253,13 +177,11 @@ void ATTag::setDoNotTrack(bool doNotTrack) {
 }
 
 void ATTag::setModeHttps(bool https) {
-    const std::lock_guard state(stateMutex_);
-    protocolUrl_ = https ? "https" : "http";
+    https_ = https;
 }
 
 std::string ATTag::protocolUrl() const {
-    const std::lock_guard state(stateMutex_);
-    return protocolUrl_;
+    return https_ ? "https" : "http";
 }
 
 bool ATTag::hashUserId(Platform& platform) {
@@ -273,112 +195,53 @@ void ATTag::setHashUserId(bool hash, Platform& platform) {
 // ---- Visit bookkeeping
 
 std::string ATTag::firstLaunchFlag() {
-    const std::lock_guard state(stateMutex_);
-    if (sentCount_ >= 2) return "&lch=0";
-    ++sentCount_;
-    platform_.defaults().setObject(Value(sentCount_), kSentCountKey);
-    platform_.defaults().synchronize();
-    return "&lch=1";
+    return visits_->firstLaunchFlag();
 }
 
 std::string ATTag::firstLaunchDate() const {
-    const auto stored = platform_.defaults().stringForKey(kFirstLaunchDateKey);
-    return stored ? "&fld=" + *stored : std::string();
+    return visits_->firstLaunchDate();
 }
 
 std::string ATTag::computeDSLU() {
-    std::optional<Date> old;
-    {
-        const std::lock_guard state(stateMutex_);
-        if (!oldLastUseDate_ || hitCount_ >= 2) return {};
-        old = oldLastUseDate_;
-    }
-    const auto last = platform_.defaults().objectForKey(kLastUseDateKey).asDate();
-    if (!last) return {};
-    const auto days =
-        static_cast<long long>((last->secondsSince1970 - old->secondsSince1970) / 86400);
-    return "&dslu=" + std::to_string(days);
+    return visits_->computeDSLU();
 }
 
 std::string ATTag::computeLC() {
-    const std::lock_guard state(stateMutex_);
-    // Once counted and past the first two hits, the count is no longer sent.
-    if (launchCountIncremented_ && hitCount_ >= 2) return {};
-    UserDefaults& defaults = platform_.defaults();
-    std::int64_t count = defaults.integerForKey(kLaunchCountKey);
-    if (!launchCountIncremented_) {
-        launchCountIncremented_ = true;
-        ++count;
-        defaults.setObject(Value(static_cast<long long>(count)), kLaunchCountKey);
-        defaults.synchronize();
-    }
-    if (hitCount_ >= 2) return {};
-    return "&lc=" + std::to_string(count);
+    return visits_->computeLC();
 }
 
 std::string ATTag::computeCrash() {
-    // Only this process writes the file after its first look (a crash ends
-    // the process), so later hits need not read it again.
-    {
-        const std::lock_guard state(stateMutex_);
-        if (crashChecked_) return {};
-        crashChecked_ = true;
-    }
-    const auto content = crashFileContent(platform_);
-    if (content && *content == "1") {
-        writeToCrashFile("0", platform_);
-        return "&crash=1";
-    }
-    if (!content) writeToCrashFile("0", platform_);
-    return {};
+    return visits_->computeCrash();
 }
 
 bool ATTag::checkFirstAppUsage() const {
-    return platform_.defaults().boolForKey(kAlreadyLaunchedKey);
+    return visits_->checkFirstAppUsage();
+}
+
+bool ATTag::isFirstLaunch() const {
+    return visits_->isFirstLaunch();
 }
 
 void ATTag::saveFirstLaunchDate() {
-    UserDefaults& defaults = platform_.defaults();
-    if (defaults.stringForKey(kFirstLaunchDateKey)) return;
-    // The calendar year ("yyyy"), not the week-based one.
-    const std::tm local = localTime(platform_.clock().now());
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday);
-    defaults.setObject(Value(std::string(text)), kFirstLaunchDateKey);
-    defaults.synchronize();
+    visits_->saveFirstLaunchDate();
 }
 
 void ATTag::saveLastUseDate() {
-    UserDefaults& defaults = platform_.defaults();
-    const auto old = defaults.objectForKey(kLastUseDateKey).asDate();
-    {
-        const std::lock_guard state(stateMutex_);
-        oldLastUseDate_ = old;
-    }
-    defaults.setObject(Value(platform_.clock().now()), kLastUseDateKey);
-    defaults.synchronize();
+    visits_->saveLastUseDate();
 }
 
 // ---- Crash file
 
-std::filesystem::path ATTag::crashFile(Platform& platform) {
-    return platform.home().documents() / "ATCrash.txt";
-}
-
 void ATTag::writeToCrashFile(const std::string& text, Platform& platform) {
-    // Errors are ignored: a missing mark only means no crash is reported.
-    (void)files::writeAtomically(crashFile(platform), text);
+    ATCrashFile::write(platform, text);
 }
 
 std::optional<std::string> ATTag::crashFileContent(Platform& platform) {
-    auto content = files::read(crashFile(platform));
-    if (!content.hasValue()) return std::nullopt;
-    return std::move(content).value();
+    return ATCrashFile::content(platform);
 }
 
 void ATTag::handleCrash(Platform& platform) {
-    ATCrashRecorder::install(crashFile(platform));
+    ATCrashFile::installRecorder(platform);
 }
 
 // ---- The offline store
@@ -398,13 +261,7 @@ void ATTag::sendNow() {
 void ATTag::sendHitsOffline(bool sendNow) {
     // Rows stay stored until their hit is settled (delivered, dropped or
     // stored again); rows already on their way are not queued twice.
-    std::vector<ATHit> rows;
-    {
-        const std::lock_guard replay(replayMutex_);
-        for (auto& row : database_->readAllHits()) {
-            if (replaying_.insert(row.hitUrl).second) rows.push_back(std::move(row));
-        }
-    }
+    const std::vector<ATHit> rows = replay_->claimStoredRows();
     if (rows.empty()) return;
     loadOfflineHitsToQueue(rows, sendNow);
 }
@@ -427,19 +284,7 @@ void ATTag::loadOfflineHitsToQueue(const std::vector<ATHit>& hits, bool sendNow)
 }
 
 void ATTag::settleReplayedHit(const ATHit& hit, bool remove) {
-    const std::lock_guard replay(replayMutex_);
-    try {
-        if (remove) database_->removeReplayedHit(hit);
-    } catch (const ATException& e) {
-        Log::write(e.reason());
-    }
-    replaying_.erase(hit.hitUrl);
-    if (!replaying_.empty()) return;
-    try {
-        database_->renumberHits();
-    } catch (const ATException& e) {
-        Log::write(e.reason());
-    }
+    replay_->settle(hit, remove);
 }
 
 void ATTag::deleteHitsOffline(int count) {
@@ -526,13 +371,11 @@ std::string ATTag::TVTVisitDuration() const {
 // ---- Transcript
 
 std::string ATTag::output() const {
-    const std::lock_guard state(stateMutex_);
-    return output_;
+    return transcript_->text();
 }
 
 void ATTag::appendOutput(std::string_view text) {
-    const std::lock_guard state(stateMutex_);
-    output_ += text;
+    transcript_->append(text);
 }
 
 }  // namespace ulvo

@@ -4,20 +4,26 @@
 // parameters and the client identifier, and queues it on the serial hit
 // queue, where ATTagOperation sends or stores it.
 //
+// A front over the pieces that do the work: ATHitBuilder (the hit's text),
+// ATVisitCounter (the visit parameters), ATCrashFile (the crash flag),
+// ATOfflineReplay (stored hits on their way back) and ATTranscript (the
+// debug transcript).
+//
 // Thread-safe. The tag's lock (`lock()`) is held while the offline store is
 // checked and a hit queued, around offline writes and around the explicit
-// flush.
+// flush; `stateMutex_` guards the settings below it. The pieces have locks
+// of their own, taken inside these; the user defaults' lock comes last.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "ATiOSLib/ATHit.h"
+#include "ATiOSLib/ATHitBuilder.h"
 #include "ATiOSLib/ATPhoneInformations.h"
 #include "base/Value.h"
 #include "platform/OperationQueue.h"
@@ -26,7 +32,10 @@
 namespace ulvo {
 
 class ATDbHelper;
+class ATOfflineReplay;
 class ATTagOperation;
+class ATTranscript;
+class ATVisitCounter;
 struct ATTagClassSettings;
 
 // The outside NuggAd prediction component. It answers through the tag's
@@ -40,7 +49,7 @@ class ATNuggAdPredictor {
 
 class ATTag {
   public:
-    static constexpr const char* kVersion = "1.8.001";
+    static constexpr const char* kVersion = ATHitBuilder::kVersion;
     // Bundle information keys.
     static constexpr const char* kSubDomainKey = "ATTagInfoSubDomain";
     static constexpr const char* kSiteIdKey = "ATTagInfoSiteId";
@@ -92,9 +101,9 @@ class ATTag {
     static bool hashUserId(Platform& platform = Platform::current());
     static void setHashUserId(bool hash, Platform& platform = Platform::current());
 
-    const std::string& subdomain() const { return subdomain_; }
-    const std::string& logDomain() const { return logDomain_; }
-    const std::string& siteId() const { return siteId_; }
+    const std::string& subdomain() const;
+    const std::string& logDomain() const;
+    const std::string& siteId() const;
     const ATPhoneInformations::Parameters& phoneInfos() const { return phoneInfos_; }
 
     // Visit bookkeeping: each segment is computed anew for every hit.
@@ -104,7 +113,7 @@ class ATTag {
     std::string computeLC();
     std::string computeCrash();
     bool checkFirstAppUsage() const;
-    bool isFirstLaunch() const { return isFirstLaunch_; }
+    bool isFirstLaunch() const;
     void saveFirstLaunchDate();
     void saveLastUseDate();
 
@@ -156,21 +165,19 @@ class ATTag {
     std::string composeHit(const std::string& parameters);
     std::string parametersWithTime(const std::string& parameters,
                                    const Dictionary* otherParameters) const;
-    // "hl": the local time of day; "&na=": the time of queuing.
-    std::string timeSegment() const;
-    std::string sendTimeSegment() const;
     void sendHitsOffline(bool sendNow);
     void loadOfflineHitsToQueue(const std::vector<ATHit>& hits, bool sendNow);
-    static std::filesystem::path crashFile(Platform& platform);
 
     Platform& platform_;
     const std::shared_ptr<ATDbHelper> database_;
-    std::string subdomain_;
-    std::string logDomain_;
-    std::string siteId_;
-    ATPhoneInformations::Parameters phoneInfos_;
-    std::string phoneInfoSegment_;  // phoneInfos_ as they end every hit
+    const ATPhoneInformations::Parameters phoneInfos_;
+    const std::unique_ptr<const ATHitBuilder> builder_;
     const std::shared_ptr<ATTagClassSettings> classSettings_;
+    const std::unique_ptr<ATTranscript> transcript_;
+    const std::unique_ptr<ATOfflineReplay> replay_;
+    // Made once the client identifier exists, as the stored values of a
+    // first launch were always written in that order.
+    std::unique_ptr<ATVisitCounter> visits_;
     std::atomic<int> offlineMode_{0};
     std::atomic<bool> debug_{false};
     std::atomic<bool> bgTaskEnabled_{true};
@@ -179,24 +186,13 @@ class ATTag {
     std::atomic<std::uint8_t> TVTVisitOver_{0};
 
     std::recursive_mutex lock_;
-    mutable std::mutex stateMutex_;  // everything below
-    std::string protocolUrl_ = "http";
+    std::atomic<bool> https_{false};
+    mutable std::mutex stateMutex_;  // guards everything below
     std::string uniqueId_;
-    bool isFirstLaunch_ = false;
-    bool launchCountIncremented_ = false;
-    bool crashChecked_ = false;
-    unsigned sentCount_ = 0;
-    unsigned hitCount_ = 0;
-    std::optional<Date> oldLastUseDate_;
-    std::int64_t oldLaunchCount_ = 0;
-    std::string output_;
     std::shared_ptr<ATNuggAdPredictor> nuggAdSharedInstance_;
     std::string TVTVisitDuration_;
     std::string TVTUrl_;
     HttpRequestHandle TVTRequest_;
-
-    std::mutex replayMutex_;
-    std::set<std::string> replaying_;  // texts of stored rows handed to the queue
 
     // Last, so it is emptied first: queued hits still use the tag.
     std::unique_ptr<OperationQueue> operationQueue_;

@@ -1,5 +1,6 @@
 #include "ATiOSLib/ATTools.h"
 
+#include <charconv>
 #include <ctime>
 #include <random>
 
@@ -130,9 +131,12 @@ std::string ATTools::mhidSuffixGenerator(Date now) {
 }
 
 std::string ATTools::formatSeconds(double seconds) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "%f", seconds);
-    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    // The same text as printf's "%f", without its locale and its cost; room
+    // for the longest double written out.
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 6);
+    return std::string(text, result.ec == std::errc{} ? result.ptr : text);
 }
 
 std::string ATTools::addPercentEscapes(std::string_view text) {

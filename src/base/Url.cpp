@@ -3,6 +3,7 @@
 #include <uriparser/Uri.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -83,9 +84,135 @@ std::optional<int> portNumber(std::string_view digits) {
     return value;
 }
 
+// Character classes of RFC 3986, for the shortcut below.
+enum CharClass : unsigned char {
+    kSchemeChar = 1,  // ALPHA DIGIT "+" "-" "."
+    kHostChar = 2,    // unreserved, sub-delims (a reg-name without "%")
+    kPathChar = 4,    // pchar and "/" (without "%")
+    kQueryChar = 8,   // pchar, "/" and "?" (without "%"); the fragment's too
+};
+
+constexpr std::array<unsigned char, 256> makeCharClasses() {
+    std::array<unsigned char, 256> classes{};
+    const auto add = [&classes](std::string_view chars, unsigned char mask) {
+        for (const char c : chars)
+            classes[static_cast<unsigned char>(c)] |= mask;
+    };
+    constexpr std::string_view alpha = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr std::string_view digit = "0123456789";
+    constexpr std::string_view unreservedMarks = "-._~";
+    constexpr std::string_view subDelims = "!$&'()*+,;=";
+    add(alpha, kSchemeChar | kHostChar | kPathChar | kQueryChar);
+    add(digit, kSchemeChar | kHostChar | kPathChar | kQueryChar);
+    add("+-.", kSchemeChar);
+    add(unreservedMarks, kHostChar | kPathChar | kQueryChar);
+    add(subDelims, kHostChar | kPathChar | kQueryChar);
+    add(":@/", kPathChar | kQueryChar);
+    add("?", kQueryChar);
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> kCharClasses = makeCharClasses();
+
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Length of the longest prefix of `text` made of characters of `mask` and
+// percent-escapes; stops early (leaving `bad` set) at a "%" without two hex
+// digits.
+std::size_t spanOf(std::string_view text, unsigned char mask, bool& bad) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (kCharClasses[static_cast<unsigned char>(c)] & mask) {
+            ++i;
+        } else if (c == '%') {
+            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) {
+                bad = true;
+                return i;
+            }
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The usual absolute URL ("scheme://host[:port]/path?query#fragment", no
+// user, no IP literal) in one pass, without uriparser: every text this
+// accepts is valid RFC 3986, and the split is the same as Url::parse's. Any
+// other text (a relative reference, a user, brackets, a stray character) is
+// left to the full parser: nullopt.
+struct Shortcut {
+    std::string_view scheme, host, port, path;
+    std::optional<std::string_view> query, fragment;
+};
+
+std::optional<Shortcut> splitUsualUrl(std::string_view text) {
+    Shortcut parts;
+    bool bad = false;
+    const std::size_t schemeEnd = spanOf(text, kSchemeChar, bad);
+    if (schemeEnd == 0 || !isAlpha(text[0]) || text.substr(schemeEnd, 3) != "://") {
+        return std::nullopt;
+    }
+    parts.scheme = text.substr(0, schemeEnd);
+    std::string_view rest = text.substr(schemeEnd + 3);
+    // A host without "%": escapes there are left to the full parser.
+    std::size_t hostEnd = 0;
+    while (hostEnd < rest.size() &&
+           (kCharClasses[static_cast<unsigned char>(rest[hostEnd])] & kHostChar)) {
+        ++hostEnd;
+    }
+    if (hostEnd == 0) return std::nullopt;
+    parts.host = rest.substr(0, hostEnd);
+    rest.remove_prefix(hostEnd);
+    if (rest.starts_with(':')) {
+        std::size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (digits == 1 || digits > 6) return std::nullopt;
+        parts.port = rest.substr(1, digits - 1);
+        rest.remove_prefix(digits);
+    }
+    if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') {
+        return std::nullopt;
+    }
+    const std::size_t pathEnd = spanOf(rest, kPathChar, bad);
+    if (bad) return std::nullopt;
+    parts.path = rest.substr(0, pathEnd);
+    rest.remove_prefix(pathEnd);
+    for (auto* part : {&parts.query, &parts.fragment}) {
+        const char mark = part == &parts.query ? '?' : '#';
+        if (!rest.starts_with(mark)) continue;
+        const std::size_t end = spanOf(rest.substr(1), kQueryChar, bad);
+        if (bad) return std::nullopt;
+        *part = rest.substr(1, end);
+        rest.remove_prefix(end + 1);
+    }
+    if (!rest.empty()) return std::nullopt;
+    return parts;
+}
+
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
+    if (const auto parts = splitUsualUrl(text)) {
+        if (!parts->port.empty() && !portNumber(parts->port)) return std::nullopt;
+        Url url;
+        url.scheme_ = std::string(parts->scheme);
+        url.host_ = std::string(parts->host);
+        if (!parts->port.empty()) url.port_ = std::string(parts->port);
+        url.path_ = std::string(parts->path);
+        if (parts->query) url.query_ = std::string(*parts->query);
+        if (parts->fragment) url.fragment_ = std::string(*parts->fragment);
+        return url;
+    }
     // uriparser decides validity; the split itself is the one of RFC 3986
     // appendix B, which on valid text yields the components exactly as written.
     if (!ParsedUri(text).valid()) return std::nullopt;

@@ -91,6 +91,27 @@ TEST(ATTagHit, CarriesSiteVersionTimesIdentifierAndDeviceParameters) {
     EXPECT_EQ(hit.get("r"), "750x1334");
 }
 
+// The page's parameters go in key order, the time of day ("hl") among them
+// where its key sorts, in place of one the caller gave.
+TEST(ATTagHit, PutsParametersInKeyOrderWithTheTimeOfDay) {
+    XitiTestBed bed;
+    const Dictionary parameters{
+        {"a", Value("1")}, {"hl", Value("caller")}, {"hm", Value("")}, {"z", Value("2")}};
+    const std::string hit = bed.tag()->hitForPage("Start", &parameters);
+    const std::size_t page = hit.find("&p=Start&a=1&hl=");
+    ASSERT_NE(page, std::string::npos) << hit;
+    EXPECT_EQ(hit.find("caller"), std::string::npos);
+    EXPECT_EQ(hit.find("&hm="), std::string::npos);
+    EXPECT_EQ(hit.find("&z=2&idclient="), page + 24) << hit;
+    const Dictionary late{{"i", Value("1")}};
+    const std::string lastHl = bed.tag()->hitForPage("", &late);
+    EXPECT_NE(lastHl.find("&hl="), std::string::npos);
+    EXPECT_LT(lastHl.find("&hl="), lastHl.find("&i=1")) << lastHl;
+    const Dictionary early{{"b", Value("1")}};
+    const std::string firstHl = bed.tag()->hitForPage("", &early);
+    EXPECT_LT(firstHl.find("&b=1"), firstHl.find("&hl=")) << firstHl;
+}
+
 TEST(ATTagHit, EscapesValuesAndLeavesEmptyOnesOut) {
     XitiTestBed bed;
     ATParams params(bed.platform());

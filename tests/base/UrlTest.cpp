@@ -1,9 +1,13 @@
 #include "base/Url.h"
 
 #include <gtest/gtest.h>
+#include <uriparser/Uri.h>
 
+#include <charconv>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace ulvo {
 namespace {
@@ -84,6 +88,72 @@ TEST(UrlTest, RejectsTextThatIsNotAReference) {
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Url::parse(text));
+    }
+}
+
+// What uriparser itself makes of a text: nullopt when it refuses it, else
+// the components it found (path left out: the rest fixes it).
+std::optional<Components> fullParse(const std::string& text) {
+    UriUriA uri{};
+    const char* errorPos = nullptr;
+    if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) !=
+        URI_SUCCESS) {
+        return std::nullopt;
+    }
+    const auto range = [](const UriTextRangeA& r) -> Text {
+        if (!r.first) return std::nullopt;
+        return std::string(r.first, static_cast<std::size_t>(r.afterLast - r.first));
+    };
+    Components parts;
+    parts.scheme = range(uri.scheme);
+    parts.user = range(uri.userInfo);
+    parts.host = range(uri.hostText);
+    if (const Text port = range(uri.portText); port && !port->empty()) {
+        int value = 0;
+        std::from_chars(port->data(), port->data() + port->size(), value);
+        parts.port = value;
+    }
+    parts.query = range(uri.query);
+    parts.fragment = range(uri.fragment);
+    uriFreeUriMembersA(&uri);
+    return parts;
+}
+
+// The common absolute URLs take a quicker road than the full parser: both
+// must agree on every text, the odd ones above all.
+TEST(UrlTest, AgreesWithTheFullParserOnUrlLikeText) {
+    std::mt19937 random(20261213);
+    const std::string_view schemes[] = {"http", "HTTP", "h+t.t-p", "1http", "", "ht tp"};
+    const std::string_view joins[] = {"://", ":", "//", ":///"};
+    const std::string_view hostChars = "ab.-_~09!$&'()*+,;=%2F@[]: ";
+    const std::string_view pathChars = "ab/.-_~09!$&'()*+,;=:@%41%g?# ";
+    const auto pick = [&random](std::string_view from, int most) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(0, most)(random);
+        for (int i = 0; i < count; ++i)
+            text += from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(schemes[random() % std::size(schemes)]);
+        text += joins[random() % std::size(joins)];
+        text += pick(hostChars, 6);
+        if (random() % 2) text += ":" + std::to_string(random() % 100000);
+        text += pick(pathChars, 12);
+        SCOPED_TRACE(text);
+        const std::optional<Url> url = Url::parse(text);
+        const std::optional<Components> full = fullParse(text);
+        if (!full || (full->port && *full->port > 65535)) {
+            EXPECT_FALSE(url);
+            continue;
+        }
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->scheme(), full->scheme);
+        EXPECT_EQ(url->host(), full->host);
+        EXPECT_EQ(url->port(), full->port);
+        EXPECT_EQ(url->query(), full->query);
+        EXPECT_EQ(url->fragment(), full->fragment);
+        EXPECT_EQ(url->toString(), text);
     }
 }
 

@@ -197,6 +197,8 @@ struct Connections {
             curl.multi_cleanup(multi);
         for (CURL* easy : idle.drain())
             curl.easy_cleanup(easy);
+        for (CURL* easy : idlePlain.drain())
+            curl.easy_cleanup(easy);
         curl.share_cleanup(handle);
     }
     Connections(const Connections&) = delete;
@@ -206,17 +208,30 @@ struct Connections {
     // request costs about as much as a loopback round trip. So are the
     // multi handles of blocking requests.
     IdleHandles<CURL> idle;
+    // Handles that only ever ran plain requests (see Exchange::isPlain):
+    // they keep the options every request sets alike, so a plain request
+    // on one sets only its own (a reset and a full set-up cost about a tenth
+    // of a small loopback request).
+    IdleHandles<CURL> idlePlain;
     IdleHandles<CURLM> idleMultis;
 
-    CURL* acquire() {
+    // A handle for a request; `preset` tells whether it is one of idlePlain.
+    CURL* acquire(bool plain, bool& preset) {
+        preset = false;
+        if (plain) {
+            if (CURL* easy = idlePlain.take()) {
+                preset = true;
+                return easy;
+            }
+        }
         if (CURL* easy = idle.take()) {
             curl.easy_reset(easy);
             return easy;
         }
         return curl.easy_init();
     }
-    void release(CURL* easy) {
-        if (!idle.keep(easy)) curl.easy_cleanup(easy);
+    void release(CURL* easy, bool plain) {
+        if (!(plain ? idlePlain : idle).keep(easy)) curl.easy_cleanup(easy);
     }
     CURLM* acquireMulti() {
         CURLM* multi = idleMultis.take();
@@ -242,7 +257,8 @@ class Exchange {
              HttpClient::StreamHandlers* streaming, CallbackGuard* guard)
         : connections_(connections),
           request_(request),
-          easy_(connections.acquire()),
+          plain_(isPlain(request)),
+          easy_(connections.acquire(plain_, preset_)),
           headers_(nullptr, ListDeleter{&connections.curl}) {
         transfer_.curl = &connections.curl;
         transfer_.easy = easy_;
@@ -251,7 +267,7 @@ class Exchange {
         if (easy_) configure();
     }
     ~Exchange() {
-        if (easy_) connections_.release(easy_);
+        if (easy_) connections_.release(easy_, plain_);
     }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
@@ -280,6 +296,27 @@ class Exchange {
     }
 
   private:
+    // A GET without headers or body: it sets no option that another
+    // request would have to clear.
+    static bool isPlain(const HttpRequest& request) {
+        return request.method == "GET" && request.headers.empty() && request.body.empty();
+    }
+
+    // The options every request sets alike.
+    void configureCommon() {
+        const CurlLibrary& curl = connections_.curl;
+        CURL* const e = easy_;
+        curl.easy_setopt(e, CURLOPT_SHARE, connections_.handle);
+        curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+        curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+    }
+
     void configure() {
         const CurlLibrary& curl = connections_.curl;
         for (const auto& [name, value] : request_.headers) {
@@ -289,20 +326,12 @@ class Exchange {
         // curl adds "Expect: 100-continue" to large bodies; the platform does not.
         if (!request_.body.empty()) append("Expect:");
 
+        if (!preset_) configureCommon();
         CURL* const e = easy_;
         curl.easy_setopt(e, CURLOPT_URL, request_.url.c_str());
-        curl.easy_setopt(e, CURLOPT_SHARE, connections_.handle);
-        curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl.easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
-        curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl.easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
         curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
-        curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
         curl.easy_setopt(e, CURLOPT_HEADERDATA, &transfer_);
-        curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
         curl.easy_setopt(e, CURLOPT_WRITEDATA, &transfer_);
         curl.easy_setopt(e, CURLOPT_PRIVATE, this);
         const double timeout = request_.timeoutSeconds > 0 ? request_.timeoutSeconds : 60;
@@ -330,6 +359,8 @@ class Exchange {
 
     Connections& connections_;
     const HttpRequest& request_;
+    const bool plain_;
+    bool preset_ = false;  // set by acquire(), before easy_
     CURL* const easy_;
     std::unique_ptr<curl_slist, ListDeleter> headers_;
     Transfer transfer_;

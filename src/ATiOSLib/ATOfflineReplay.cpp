@@ -1,0 +1,36 @@
+#include "ATiOSLib/ATOfflineReplay.h"
+
+#include <utility>
+
+#include "ATiOSLib/ATDbHelper.h"
+#include "ATiOSLib/ATException.h"
+#include "platform/Log.h"
+
+namespace ulvo {
+
+std::vector<ATHit> ATOfflineReplay::claimStoredRows() {
+    std::vector<ATHit> rows;
+    const std::lock_guard lock(mutex_);
+    for (auto& row : database_.readAllHits()) {
+        if (replaying_.insert(row.hitUrl).second) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void ATOfflineReplay::settle(const ATHit& hit, bool remove) {
+    const std::lock_guard lock(mutex_);
+    try {
+        if (remove) database_.removeReplayedHit(hit);
+    } catch (const ATException& e) {
+        Log::write(e.reason());
+    }
+    replaying_.erase(hit.hitUrl);
+    if (!replaying_.empty()) return;
+    try {
+        database_.renumberHits();
+    } catch (const ATException& e) {
+        Log::write(e.reason());
+    }
+}
+
+}  // namespace ulvo

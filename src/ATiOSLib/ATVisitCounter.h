@@ -1,0 +1,62 @@
+// The visit bookkeeping of the XITI tag, kept in the user defaults: first
+// launch, first launch date, days since last use, launch count and the crash
+// flag of the process before. Each hit carries the segments as they stand
+// for it; the first two hits of a process carry the most.
+//
+// Thread-safe: `mutex_` guards the counters below it; the user defaults have
+// their own lock, taken inside it (never the other way round).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/Value.h"
+
+namespace ulvo {
+
+class Platform;
+
+class ATVisitCounter {
+  public:
+    // A new process: stores this use's date, sets up the launch count and,
+    // on the first launch ever, the first launch date.
+    explicit ATVisitCounter(Platform& platform);
+    ATVisitCounter(const ATVisitCounter&) = delete;
+    ATVisitCounter& operator=(const ATVisitCounter&) = delete;
+
+    // The visit segments of the next hit, appended to `url` in the order
+    // the collector expects ("&lch", "&fld", "&dslu", "&lc", "&crash"); the
+    // hit is counted.
+    void appendSegments(std::string& url);
+
+    // Each segment on its own (the hit is not counted).
+    std::string firstLaunchFlag();
+    std::string firstLaunchDate() const;
+    std::string computeDSLU();
+    std::string computeLC();
+    std::string computeCrash();
+
+    bool checkFirstAppUsage() const;
+    bool isFirstLaunch() const { return isFirstLaunch_; }
+    void saveFirstLaunchDate();
+    void saveLastUseDate();
+
+  private:
+    // Past the first hits: only the first-launch flag (and date) still go.
+    bool settledLocked() const {
+        return sentCount_ >= 2 && hitCount_ >= 2 && launchCountIncremented_ && crashChecked_;
+    }
+
+    Platform& platform_;
+    bool isFirstLaunch_ = false;
+    mutable std::mutex mutex_;  // guards everything below
+    bool launchCountIncremented_ = false;
+    bool crashChecked_ = false;
+    unsigned sentCount_ = 0;
+    unsigned hitCount_ = 0;
+    std::optional<Date> oldLastUseDate_;
+};
+
+}  // namespace ulvo
