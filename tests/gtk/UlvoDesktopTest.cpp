@@ -32,6 +32,14 @@ void waitUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(50ms);
 }
 
+// The files a running process has mapped (its libraries among them).
+std::string mappedFiles(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str();
+}
+
 class UlvoDesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -99,6 +107,11 @@ TEST_F(UlvoDesktopTest, HomePageLoadsWithoutWwwAndTheForecastReachesXiti) {
     ASSERT_TRUE(printed);
     std::printf("%s\n", printed->c_str());
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    // The bar's icons and the logo are on screen, and no SVG renderer (some
+    // 7 MB of the window's process) was loaded to draw them.
+    const std::string mapped = mappedFiles(ulvo->pid());
+    EXPECT_NE(mapped.find("libwebkitgtk"), std::string::npos);
+    EXPECT_EQ(mapped.find("librsvg"), std::string::npos);
 
     EXPECT_EQ(client.send("quit")["ok"], Value(true));
     EXPECT_EQ(ulvo->wait(30s), 0);
