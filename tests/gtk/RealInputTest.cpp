@@ -350,6 +350,7 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     const auto list = WZFavoriteViewController::sharedWZFavoriteManager(session->platform());
     ASSERT_TRUE(waitFor([&] { return top() == list && control("Oslo") != nullptr; }));
     screenshot("favourites");
+    settle();
     ASSERT_TRUE(click("Rediger"));
     ASSERT_TRUE(waitFor([&] { return control("Slett") != nullptr; }));
     settle();
@@ -378,6 +379,72 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(click(widgetShowing(page, "Lukk")));
     ASSERT_TRUE(waitFor([] { return openSettingsPage() == nullptr; }));
     ASSERT_TRUE(waitFor([&] { return control("Min posisjon") != nullptr; }));
+}
+
+// The favourites list in edit mode: rows move and go with the pointer (a
+// row's buttons) and with the keyboard alone (Tab to a row's buttons, then
+// Alt+Down and Delete); the file keeps the order shown.
+TEST_F(RealInputTest, FavouritesMoveAndGoWithThePointerAndTheKeyboard) {
+    const auto list = WZFavoriteViewController::sharedWZFavoriteManager(session->platform());
+    for (const std::string town : {"Bergen", "Oslo", "Tromsø"}) {
+        list->addFavorite(
+            Value::dict({{"title", town}, {"url", "http://" + servers.site() + "/sted/" + town}}));
+    }
+    const auto titles = [&] {
+        std::vector<std::string> shown;
+        for (const auto& record : list->favorites())
+            shown.push_back(record["title"].stringOr(""));
+        return shown;
+    };
+    using Titles = std::vector<std::string>;
+    ASSERT_TRUE(click("Hovedmeny"));
+    ASSERT_TRUE(waitFor([&] { return control("Mine favoritter") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Mine favoritter"));
+    ASSERT_TRUE(waitFor([&] { return top() == list && control("Tromsø") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Rediger"));
+    ASSERT_TRUE(waitFor([&] { return control("Slett") != nullptr; }));
+    settle();
+    screenshot("favourites-editing");
+    ASSERT_NE(control("Flytt ned"), nullptr);
+
+    // The keyboard: Tab reaches the first row's buttons (after the bars').
+    const auto tabToARow = [&] {
+        for (int i = 0; i < 40; ++i) {
+            GtkWidget* focus = focusedWidget(screen());
+            const std::string name = focus ? tooltipOf(focus) : "";
+            if (name == "Flytt opp" || name == "Flytt ned" || name == "Slett") return true;
+            if (!key("Tab")) return false;
+            settle();
+        }
+        return false;
+    };
+    // (The newest favourite comes first.)
+    const Titles added = titles();
+    ASSERT_EQ(added.size(), 3u);
+    ASSERT_TRUE(tabToARow());
+    ASSERT_TRUE(key("alt+Down"));
+    ASSERT_TRUE(waitFor([&] {
+        return titles() == Titles{added[1], added[0], added[2]};
+    })) << testing::PrintToString(titles());
+    ASSERT_TRUE(tabToARow());
+    ASSERT_TRUE(key("Delete"));
+    ASSERT_TRUE(waitFor([&] { return titles().size() == 2; }));
+
+    // The pointer: the first row down.
+    const Titles before = titles();
+    ASSERT_TRUE(click("Flytt ned"));
+    ASSERT_TRUE(waitFor([&] {
+        return titles() == Titles{before[1], before[0]};
+    })) << testing::PrintToString(titles());
+    screenshot("favourites-reordered");
+    // What the list shows is what the file holds.
+    ASSERT_TRUE(list->flush());
+    const auto stored = plist::decode(
+        files::read(session->platform().home().documents() / "favorites.plist").value());
+    ASSERT_TRUE(stored.hasValue());
+    EXPECT_EQ((*stored.value().asArray())[0]["title"], Value(titles()[0]));
 }
 
 // The home page's web view fills the page between the header bar and the

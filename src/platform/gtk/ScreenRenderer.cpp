@@ -888,32 +888,53 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
         GtkWidget* edit = widgetFor(cell, cell.get(), kCellEdit, [this, overlay] {
             GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
             gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
-            const auto button = [this, box, overlay](const char* icon, const char* name,
-                                                     const char* title, int action) {
+            // 0 deletes the row, -1 and 1 move it up and down.
+            const auto editRow = [this, overlay](int action) {
+                auto* target =
+                    static_cast<RowTarget*>(g_object_get_data(G_OBJECT(overlay), "ulvo-row"));
+                const auto table = target ? target->table.lock() : nullptr;
+                if (!table) return;
+                const IndexPath at = target->indexPath;
+                if (action == 0) {
+                    table->deleteRowByUser(at);
+                } else {
+                    const int to = at.row + action;
+                    if (to >= 0 && to < table->numberOfRowsInSection(at.section)) {
+                        table->moveRowByUser(at, {at.section, to});
+                    }
+                }
+                requestSync_();
+            };
+            const auto button = [box, editRow](const char* icon, const char* name,
+                                               const char* title, int action) {
                 GtkWidget* made = gtk_button_new_from_icon_name(icon);
                 gtk_widget_set_name(made, name);
                 setControlName(made, title);
-                connectSignal<void()>(made, "clicked", [this, overlay, action] {
-                    auto* target =
-                        static_cast<RowTarget*>(g_object_get_data(G_OBJECT(overlay), "ulvo-row"));
-                    const auto table = target ? target->table.lock() : nullptr;
-                    if (!table) return;
-                    const IndexPath at = target->indexPath;
-                    if (action == 0) {
-                        table->deleteRowByUser(at);
-                    } else {
-                        const int to = at.row + action;
-                        if (to >= 0 && to < table->numberOfRowsInSection(at.section)) {
-                            table->moveRowByUser(at, {at.section, to});
-                        }
-                    }
-                    requestSync_();
-                });
+                connectSignal<void()>(made, "clicked", [editRow, action] { editRow(action); });
                 gtk_box_append(GTK_BOX(box), made);
             };
             button("go-up-symbolic", "move-up", "Flytt opp", -1);
             button("go-down-symbolic", "move-down", "Flytt ned", 1);
             button("user-trash-symbolic", "delete", "Slett", 0);
+            // The keyboard's way, with the focus on one of the row's buttons
+            // (Tab): Delete, Alt+Up, Alt+Down.
+            GtkEventController* keys = gtk_event_controller_key_new();
+            connectSignal<gboolean(guint, guint, GdkModifierType)>(
+                keys, "key-pressed",
+                [editRow](guint key, guint, GdkModifierType state) -> gboolean {
+                    const bool alt = (state & GDK_ALT_MASK) != 0;
+                    if (key == GDK_KEY_Delete || key == GDK_KEY_KP_Delete) {
+                        editRow(0);
+                    } else if (alt && (key == GDK_KEY_Up || key == GDK_KEY_KP_Up)) {
+                        editRow(-1);
+                    } else if (alt && (key == GDK_KEY_Down || key == GDK_KEY_KP_Down)) {
+                        editRow(1);
+                    } else {
+                        return FALSE;
+                    }
+                    return TRUE;
+                });
+            gtk_widget_add_controller(box, keys);
             return box;
         });
         parts.push_back(edit);
