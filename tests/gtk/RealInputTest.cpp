@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "DemoServers.h"
 #include "DesktopFixture.h"
@@ -282,6 +283,16 @@ TEST_F(RealInputTest, MenuNewsAndArticleWithPointerAndKeys) {
 }
 
 TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
+    // Every control named by its Norwegian name for screen readers and in
+    // its tooltip, never an image file's name.
+    const auto namedControls = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            GtkWidget* widget = control(name);
+            ASSERT_NE(widget, nullptr) << name;
+            EXPECT_TRUE(hasAccessibleLabel(widget, name)) << name;
+            EXPECT_EQ(tooltipOf(widget), name);
+        }
+    };
     // No position yet: the pin says why and where to give one.
     const std::string pinUnavailable =
         "Min posisjon: ingen posisjon ennå. Velg et sted under Hovedmeny \u2192 Innstillinger.";
@@ -318,6 +329,8 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(key("alt+Right"));
     ASSERT_TRUE(waitFor([&] { return browser->webView()->url() == bergen; }))
         << browser->webView()->url();
+    namedControls({"Tilbake", "Frem", "Lukk"});
+    screenshot("browser");
     ASSERT_TRUE(key("ctrl+w"));
     ASSERT_TRUE(waitFor([&] { return presented() == nullptr && control("Lukk") == nullptr; }));
     settle();
@@ -340,6 +353,27 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(waitFor([&] { return control("Kopier lenke") != nullptr; }));
     screenshot("share-sheet");
     ASSERT_TRUE(click("Kopier lenke"));
+    pressAlertButton();
+
+    // A mail program that fails (xdg-email's "no method available"): the
+    // share says so in an alert, and no success.
+    const TemporaryDirectory bin;
+    const auto failing = bin.path() / "xdg-email";
+    std::ofstream(failing) << "#!/bin/sh\necho 'xdg-email: no method available' >&2\nexit 3\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+    ASSERT_TRUE(waitFor([&] { return control("Kopier lenke") == nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Del"));
+    ASSERT_TRUE(waitFor([&] { return control("E-post") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("E-post"));
+    ASSERT_TRUE(waitFor([&] { return !session->alerts().visible().empty(); }));
+    const auto mailAlert = session->alerts().visible().back();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(mailAlert->title(), "Deling mislyktes");
+    screenshot("share-mail-failed");
     pressAlertButton();
 
     // The primary menu's favourites list: the row is there, and goes.
@@ -379,6 +413,7 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(click(widgetShowing(page, "Lukk")));
     ASSERT_TRUE(waitFor([] { return openSettingsPage() == nullptr; }));
     ASSERT_TRUE(waitFor([&] { return control("Min posisjon") != nullptr; }));
+    namedControls({"Min posisjon", "Meny", "Del", "Hovedmeny"});
 }
 
 // The favourites list in edit mode: rows move and go with the pointer (a
