@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "DemoServers.h"
 #include "DesktopFixture.h"
@@ -282,6 +283,16 @@ TEST_F(RealInputTest, MenuNewsAndArticleWithPointerAndKeys) {
 }
 
 TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
+    // Every control named by its Norwegian name for screen readers and in
+    // its tooltip, never an image file's name.
+    const auto namedControls = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            GtkWidget* widget = control(name);
+            ASSERT_NE(widget, nullptr) << name;
+            EXPECT_TRUE(hasAccessibleLabel(widget, name)) << name;
+            EXPECT_EQ(tooltipOf(widget), name);
+        }
+    };
     // No position yet: the pin says why and where to give one.
     const std::string pinUnavailable =
         "Min posisjon: ingen posisjon ennå. Velg et sted under Hovedmeny \u2192 Innstillinger.";
@@ -318,6 +329,8 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(key("alt+Right"));
     ASSERT_TRUE(waitFor([&] { return browser->webView()->url() == bergen; }))
         << browser->webView()->url();
+    namedControls({"Tilbake", "Frem", "Lukk"});
+    screenshot("browser");
     ASSERT_TRUE(key("ctrl+w"));
     ASSERT_TRUE(waitFor([&] { return presented() == nullptr && control("Lukk") == nullptr; }));
     settle();
@@ -342,6 +355,27 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(click("Kopier lenke"));
     pressAlertButton();
 
+    // A mail program that fails (xdg-email's "no method available"): the
+    // share says so in an alert, and no success.
+    const TemporaryDirectory bin;
+    const auto failing = bin.path() / "xdg-email";
+    std::ofstream(failing) << "#!/bin/sh\necho 'xdg-email: no method available' >&2\nexit 3\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+    ASSERT_TRUE(waitFor([&] { return control("Kopier lenke") == nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Del"));
+    ASSERT_TRUE(waitFor([&] { return control("E-post") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("E-post"));
+    ASSERT_TRUE(waitFor([&] { return !session->alerts().visible().empty(); }));
+    const auto mailAlert = session->alerts().visible().back();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(mailAlert->title(), "Deling mislyktes");
+    screenshot("share-mail-failed");
+    pressAlertButton();
+
     // The primary menu's favourites list: the row is there, and goes.
     ASSERT_TRUE(click("Hovedmeny"));
     ASSERT_TRUE(waitFor([&] { return control("Mine favoritter") != nullptr; }));
@@ -350,6 +384,7 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     const auto list = WZFavoriteViewController::sharedWZFavoriteManager(session->platform());
     ASSERT_TRUE(waitFor([&] { return top() == list && control("Oslo") != nullptr; }));
     screenshot("favourites");
+    settle();
     ASSERT_TRUE(click("Rediger"));
     ASSERT_TRUE(waitFor([&] { return control("Slett") != nullptr; }));
     settle();
@@ -378,6 +413,73 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     ASSERT_TRUE(click(widgetShowing(page, "Lukk")));
     ASSERT_TRUE(waitFor([] { return openSettingsPage() == nullptr; }));
     ASSERT_TRUE(waitFor([&] { return control("Min posisjon") != nullptr; }));
+    namedControls({"Min posisjon", "Meny", "Del", "Hovedmeny"});
+}
+
+// The favourites list in edit mode: rows move and go with the pointer (a
+// row's buttons) and with the keyboard alone (Tab to a row's buttons, then
+// Alt+Down and Delete); the file keeps the order shown.
+TEST_F(RealInputTest, FavouritesMoveAndGoWithThePointerAndTheKeyboard) {
+    const auto list = WZFavoriteViewController::sharedWZFavoriteManager(session->platform());
+    for (const std::string town : {"Bergen", "Oslo", "Tromsø"}) {
+        list->addFavorite(
+            Value::dict({{"title", town}, {"url", "http://" + servers.site() + "/sted/" + town}}));
+    }
+    const auto titles = [&] {
+        std::vector<std::string> shown;
+        for (const auto& record : list->favorites())
+            shown.push_back(record["title"].stringOr(""));
+        return shown;
+    };
+    using Titles = std::vector<std::string>;
+    ASSERT_TRUE(click("Hovedmeny"));
+    ASSERT_TRUE(waitFor([&] { return control("Mine favoritter") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Mine favoritter"));
+    ASSERT_TRUE(waitFor([&] { return top() == list && control("Tromsø") != nullptr; }));
+    settle();
+    ASSERT_TRUE(click("Rediger"));
+    ASSERT_TRUE(waitFor([&] { return control("Slett") != nullptr; }));
+    settle();
+    screenshot("favourites-editing");
+    ASSERT_NE(control("Flytt ned"), nullptr);
+
+    // The keyboard: Tab reaches the first row's buttons (after the bars').
+    const auto tabToARow = [&] {
+        for (int i = 0; i < 40; ++i) {
+            GtkWidget* focus = focusedWidget(screen());
+            const std::string name = focus ? tooltipOf(focus) : "";
+            if (name == "Flytt opp" || name == "Flytt ned" || name == "Slett") return true;
+            if (!key("Tab")) return false;
+            settle();
+        }
+        return false;
+    };
+    // (The newest favourite comes first.)
+    const Titles added = titles();
+    ASSERT_EQ(added.size(), 3u);
+    ASSERT_TRUE(tabToARow());
+    ASSERT_TRUE(key("alt+Down"));
+    ASSERT_TRUE(waitFor([&] {
+        return titles() == Titles{added[1], added[0], added[2]};
+    })) << testing::PrintToString(titles());
+    ASSERT_TRUE(tabToARow());
+    ASSERT_TRUE(key("Delete"));
+    ASSERT_TRUE(waitFor([&] { return titles().size() == 2; }));
+
+    // The pointer: the first row down.
+    const Titles before = titles();
+    ASSERT_TRUE(click("Flytt ned"));
+    ASSERT_TRUE(waitFor([&] {
+        return titles() == Titles{before[1], before[0]};
+    })) << testing::PrintToString(titles());
+    screenshot("favourites-reordered");
+    // What the list shows is what the file holds.
+    ASSERT_TRUE(list->flush());
+    const auto stored = plist::decode(
+        files::read(session->platform().home().documents() / "favorites.plist").value());
+    ASSERT_TRUE(stored.hasValue());
+    EXPECT_EQ((*stored.value().asArray())[0]["title"], Value(titles()[0]));
 }
 
 // The home page's web view fills the page between the header bar and the

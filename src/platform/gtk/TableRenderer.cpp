@@ -300,6 +300,24 @@ GtkWidget* TableRenderer::renderEditButtons(const std::shared_ptr<TableViewCell>
         button("go-up-symbolic", "move-up", "Flytt opp", RowAction::MoveUp);
         button("go-down-symbolic", "move-down", "Flytt ned", RowAction::MoveDown);
         button("user-trash-symbolic", "delete", "Slett", RowAction::Delete);
+        // The keyboard's way, with the focus on one of the row's buttons
+        // (Tab): Delete, Alt+Up, Alt+Down.
+        GtkEventController* keys = gtk_event_controller_key_new();
+        connectSignal<gboolean(guint, guint, GdkModifierType)>(
+            keys, "key-pressed", [this, row](guint key, guint, GdkModifierType state) -> gboolean {
+                const bool alt = (state & GDK_ALT_MASK) != 0;
+                if (key == GDK_KEY_Delete || key == GDK_KEY_KP_Delete) {
+                    perform(RowAction::Delete, row);
+                } else if (alt && (key == GDK_KEY_Up || key == GDK_KEY_KP_Up)) {
+                    perform(RowAction::MoveUp, row);
+                } else if (alt && (key == GDK_KEY_Down || key == GDK_KEY_KP_Down)) {
+                    perform(RowAction::MoveDown, row);
+                } else {
+                    return FALSE;
+                }
+                return TRUE;
+            });
+        gtk_widget_add_controller(box, keys);
         return box;
     });
 }

@@ -196,4 +196,9 @@ std::string tooltipOf(GtkWidget* widget) {
     return tooltip ? tooltip : "";
 }
 
+GtkWidget* focusedWidget(GtkWidget* widget) {
+    GtkRoot* root = gtk_widget_get_root(widget);
+    return root ? gtk_root_get_focus(root) : nullptr;
+}
+
 }  // namespace ulvo

@@ -62,6 +62,8 @@ std::vector<std::pair<int, int>> sizesOfClass(GtkWidget* root, const std::string
 bool hasAccessibleLabel(GtkWidget* widget, const std::string& text);
 // The widget's tooltip ("" without one).
 std::string tooltipOf(GtkWidget* widget);
+// The widget that has the keyboard focus in `widget`'s window, if any.
+GtkWidget* focusedWidget(GtkWidget* widget);
 // Drops a widget made for a test and never put in a window.
 void releaseWidget(GtkWidget* widget);
 
