@@ -775,11 +775,11 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
         GtkGesture* click = gtk_gesture_click_new();
         connectSignal<void(int, double, double)>(
             click, "released", [this, overlay](int, double, double) {
-                auto* target =
+                auto* tapped =
                     static_cast<RowTarget*>(g_object_get_data(G_OBJECT(overlay), "ulvo-row"));
-                if (!target) return;
-                if (const auto table = target->table.lock())
-                    table->selectRowByUser(target->indexPath);
+                if (!tapped) return;
+                if (const auto tappedTable = tapped->table.lock())
+                    tappedTable->selectRowByUser(tapped->indexPath);
                 requestSync_();
             });
         gtk_widget_add_controller(overlay, GTK_EVENT_CONTROLLER(click));
@@ -891,17 +891,17 @@ GtkWidget* ScreenRenderer::renderCell(const std::shared_ptr<TableView>& table,
                 gtk_widget_set_name(made, name);
                 setControlName(made, title);
                 connectSignal<void()>(made, "clicked", [this, overlay, action] {
-                    auto* target =
+                    auto* row =
                         static_cast<RowTarget*>(g_object_get_data(G_OBJECT(overlay), "ulvo-row"));
-                    const auto table = target ? target->table.lock() : nullptr;
-                    if (!table) return;
-                    const IndexPath at = target->indexPath;
+                    const auto rowTable = row ? row->table.lock() : nullptr;
+                    if (!rowTable) return;
+                    const IndexPath at = row->indexPath;
                     if (action == 0) {
-                        table->deleteRowByUser(at);
+                        rowTable->deleteRowByUser(at);
                     } else {
                         const int to = at.row + action;
-                        if (to >= 0 && to < table->numberOfRowsInSection(at.section)) {
-                            table->moveRowByUser(at, {at.section, to});
+                        if (to >= 0 && to < rowTable->numberOfRowsInSection(at.section)) {
+                            rowTable->moveRowByUser(at, {at.section, to});
                         }
                     }
                     requestSync_();
