@@ -124,7 +124,7 @@ bool ATDbHelper::addSkipBackupAttributeToItemAtURL(const std::filesystem::path& 
 }
 
 void ATDbHelper::initDatabase() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     openLocked();
 }
 
@@ -174,7 +174,7 @@ ATDbHelper::Connection& ATDbHelper::connection() {
 }
 
 void ATDbHelper::saveOfflineHit(std::string_view hit) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     Connection& c = connection();
     if (!c.insert) c.insert = prepare(c.db.get(), "insert into Hits(hit) Values(?)");
     if (!c.insert) raise(kCreateAddStatement, c.db.get());
@@ -185,7 +185,11 @@ void ATDbHelper::saveOfflineHit(std::string_view hit) {
 }
 
 void ATDbHelper::deleteHitsFromDatabase() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
+    deleteAllLocked();
+}
+
+void ATDbHelper::deleteAllLocked() {
     Connection& c = connection();
     if (!c.deleteAll) c.deleteAll = prepare(c.db.get(), "delete from Hits");
     if (!c.deleteAll) raise(kCreateDeleteStatement, c.db.get());
@@ -207,50 +211,49 @@ int ATDbHelper::queryInt(const std::string& sql) {
 }
 
 void ATDbHelper::deleteHitsOffline(int count) {
-    int rows = 0;
-    {
-        const std::lock_guard lock(mutex_);
-        rows = queryInt("select count(*) from Hits");
-        if (rows > 0 && count < rows) {
-            // One transaction, so the rows are never left deleted but not
-            // renumbered.
-            execute("BEGIN IMMEDIATE", kCreateDeleteStatement, kDeleting);
-            try {
-                execute(fmt::format("delete from Hits where id<={}", count), kCreateDeleteStatement,
-                        kDeleting);
-                if (count >= 1) {
-                    execute(fmt::format("update Hits set id=id-{}", count), kCreateUpdateStatement,
-                            kUpdating);
-                }
-                execute("COMMIT", kCreateUpdateStatement, kUpdating);
-            } catch (...) {
-                sqlite3_exec(connection().db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
+    // Counted and deleted under one hold of the lock: a row saved in between
+    // is not among those deleted.
+    const MutexLock lock(mutex_);
+    const int rows = queryInt("select count(*) from Hits");
+    if (rows > 0 && count < rows) {
+        // One transaction, so the rows are never left deleted but not
+        // renumbered.
+        execute("BEGIN IMMEDIATE", kCreateDeleteStatement, kDeleting);
+        try {
+            execute(fmt::format("delete from Hits where id<={}", count), kCreateDeleteStatement,
+                    kDeleting);
+            if (count >= 1) {
+                execute(fmt::format("update Hits set id=id-{}", count), kCreateUpdateStatement,
+                        kUpdating);
             }
-            return;
+            execute("COMMIT", kCreateUpdateStatement, kUpdating);
+        } catch (...) {
+            sqlite3_exec(connection().db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
         }
+        return;
     }
-    if (count >= rows) deleteHitsFromDatabase();
+    if (count >= rows) deleteAllLocked();
 }
 
 int ATDbHelper::getNbHitsOffline() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return queryInt("select count(*) from Hits");
 }
 
 void ATDbHelper::updateId(int count) {
     if (count < 1) return;
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     execute(fmt::format("update Hits set id=id-{}", count), kCreateUpdateStatement, kUpdating);
 }
 
 int ATDbHelper::getMinId() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return queryInt("select MIN(id) from Hits");
 }
 
 std::vector<ATHit> ATDbHelper::readAllHits() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     std::vector<ATHit> hits;
     const Statement statement = prepare(connection().db.get(), "select * from Hits");
     if (!statement) return hits;
@@ -264,7 +267,7 @@ std::vector<ATHit> ATDbHelper::readAllHits() {
 }
 
 std::optional<Date> ATDbHelper::getDateFromHit(int index) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (index > queryInt("select count(*) from Hits")) return std::nullopt;
     const Statement statement =
         prepare(connection().db.get(), fmt::format("select * from Hits where id={}", index));
@@ -287,7 +290,7 @@ std::optional<Date> ATDbHelper::dateFromHitText(std::string_view hit) {
 }
 
 void ATDbHelper::removeReplayedHit(const ATHit& hit) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     sqlite3* db = connection().db.get();
     const auto run = [&](const char* sql, bool withId) {
         const Statement statement = prepare(db, sql);
@@ -304,7 +307,7 @@ void ATDbHelper::removeReplayedHit(const ATHit& hit) {
 }
 
 void ATDbHelper::renumberHits() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     const Statement extent = prepare(connection().db.get(), "select count(*), max(id) from Hits");
     if (!extent || sqlite3_step(extent.get()) != SQLITE_ROW) return;
     if (sqlite3_column_int(extent.get(), 0) == sqlite3_column_int(extent.get(), 1)) return;

@@ -10,13 +10,13 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ATiOSLib/ATHit.h"
+#include "base/Mutex.h"
 #include "base/Value.h"
 
 struct sqlite3;
@@ -43,31 +43,31 @@ class ATDbHelper {
     // Prepares the file and opens the connection (done by every operation
     // when needed). A file that is not a readable database is moved aside
     // with a logged warning and a fresh one is made.
-    void initDatabase();
+    void initDatabase() EXCLUDES(mutex_);
     // Marks the file as not to be backed up. Linux desktops have no such
     // mark; true when the file exists.
     static bool addSkipBackupAttributeToItemAtURL(const std::filesystem::path& file);
 
     // Appends a row with the hit.
-    void saveOfflineHit(std::string_view hit);
-    void deleteHitsFromDatabase();
+    void saveOfflineHit(std::string_view hit) EXCLUDES(mutex_);
+    void deleteHitsFromDatabase() EXCLUDES(mutex_);
     // Deletes the `count` oldest rows and numbers the rest from 1; deletes
     // every row when `count` is at least their number.
-    void deleteHitsOffline(int count);
-    int getNbHitsOffline();
+    void deleteHitsOffline(int count) EXCLUDES(mutex_);
+    int getNbHitsOffline() EXCLUDES(mutex_);
     // Shifts every id down by `count` (when at least 1).
-    void updateId(int count);
-    int getMinId();
+    void updateId(int count) EXCLUDES(mutex_);
+    int getMinId() EXCLUDES(mutex_);
     // Every row, in the table's order.
-    std::vector<ATHit> readAllHits();
+    std::vector<ATHit> readAllHits() EXCLUDES(mutex_);
     // The first-attempt time ("&olt=") of the row with that id.
-    std::optional<Date> getDateFromHit(int index);
+    std::optional<Date> getDateFromHit(int index) EXCLUDES(mutex_);
     // Deletes the row that holds this replayed hit: by id when the id still
     // holds it, else the oldest row with its text (ids may have been
     // renumbered meanwhile). No row holding it is not an error.
-    void removeReplayedHit(const ATHit& hit);
+    void removeReplayedHit(const ATHit& hit) EXCLUDES(mutex_);
     // Numbers the rows 1..N again, in their order, when removals left gaps.
-    void renumberHits();
+    void renumberHits() EXCLUDES(mutex_);
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -76,16 +76,18 @@ class ATDbHelper {
 
   private:
     struct Connection;
-    void openLocked();
-    Connection& connection();
+    void openLocked() REQUIRES(mutex_);
+    Connection& connection() REQUIRES(mutex_);
+    void deleteAllLocked() REQUIRES(mutex_);
     // Runs a statement that changes rows; raises with the texts given.
-    void execute(const std::string& sql, const char* prepareError, const char* stepError);
-    int queryInt(const std::string& sql);
+    void execute(const std::string& sql, const char* prepareError, const char* stepError)
+        REQUIRES(mutex_);
+    int queryInt(const std::string& sql) REQUIRES(mutex_);
 
     const std::filesystem::path file_;
     const std::filesystem::path templateFile_;
-    std::mutex mutex_;
-    std::unique_ptr<Connection> connection_;
+    Mutex mutex_;
+    std::unique_ptr<Connection> connection_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

@@ -41,17 +41,17 @@ ATParams::~ATParams() {
 }
 
 Dictionary ATParams::params() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return params_;
 }
 
 int ATParams::countProducts() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return countProducts_;
 }
 
 float ATParams::rfshTime() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return rfshTime_;
 }
 
@@ -60,19 +60,19 @@ bool ATParams::isRefreshing() const {
 }
 
 bool ATParams::nuggAdRequestPending() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return nuggAdRequestPending_ != 0;
 }
 
 bool ATParams::TVTrackingRequestPending() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return TVTrackingRequestPending_ != 0;
 }
 
 // ---- Setters
 
 void ATParams::set(const std::string& key, std::string value) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     params_.insert_or_assign(key, Value(std::move(value)));
 }
 
@@ -257,7 +257,7 @@ void ATParams::xt_sendTag() {
     std::uint8_t nuggAd = 0;
     std::uint8_t tvTracking = 0;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         nuggAd = nuggAdRequestPending_;
         tvTracking = TVTrackingRequestPending_;
     }
@@ -305,14 +305,14 @@ void ATParams::xt_rm(int mediaType, const std::string& level2, const std::string
                mediaQuality, mediaStream, mediaSource, live, mediaSize, mediaExtension);
     float interval = std::strtof(refreshTime.c_str(), nullptr);
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         rfshTime_ = interval;
     }
     constexpr int kPlay = 0, kPause = 1, kStop = 2;
     if (action == kPlay && interval > 0) {
         if (interval < 5) interval = 5;
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             rfshTime_ = interval;
         }
         refreshTimer_.reset();
@@ -345,7 +345,7 @@ void ATParams::xt_addProduct(const std::string& product, const std::string& quan
                              const std::string& discountCode) {
     int number = 0;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         number = ++countProducts_;
     }
     const std::string n = std::to_string(number);
@@ -395,7 +395,7 @@ void ATParams::xt_ad_sub(bool impression, bool internal, const std::string& camp
     }
     // Several adverts of one hit make a list.
     const std::string key = impression ? "ati" : "atc";
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     const std::string* existing = params_[key].asString();
     params_.insert_or_assign(key,
                              Value(existing && !existing->empty() ? *existing + "," + text : text));
@@ -404,7 +404,7 @@ void ATParams::xt_ad_sub(bool impression, bool internal, const std::string& camp
 // ---- NuggAd
 
 void ATParams::askNuggAdWithReferrerContent(int content, int style) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     nuggAdRequestPending_ = 1;
     nuggAdRequestContent_ = content;
     nuggAdRequestStyle_ = style;
@@ -415,7 +415,7 @@ void ATParams::performNuggAdRequest() {
     int content = 0;
     int style = 0;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!predictor) nuggAdRequestPending_ = 0;
         content = nuggAdRequestContent_;
         style = nuggAdRequestStyle_;
@@ -435,7 +435,7 @@ void ATParams::performNuggAdRequest() {
 void ATParams::waitForNuggAdResult(const Notification& notification) {
     Dictionary parameters;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!nuggAdRequestPending_) return;
         nuggAdRequestPending_ = 0;
         if (notification.name == ATTag::kNuggAdRequestSuccess) {
@@ -468,7 +468,7 @@ void ATParams::askTVTrackingWithUrl(const std::string& url, const std::string& v
     const auto tag = ATTag::sharedATTag(platform_);
     tag->setTVTUrl(url);
     tag->setTVTVisitDuration(visitDuration);
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     TVTrackingRequestPending_ = 1;
 }
 
@@ -481,7 +481,7 @@ void ATParams::updateTVTLastSessionStart() {
 
 void ATParams::performTVTrackingRequest() {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         TVTrackingRequestPending_ = 0;
     }
     const auto tag = ATTag::sharedATTag(platform_);

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/Mutex.h"
 #include "base/Value.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -30,12 +30,12 @@ class ATParams {
     ATParams& operator=(const ATParams&) = delete;
 
     // A copy of the parameters written so far.
-    Dictionary params() const;
-    int countProducts() const;
-    float rfshTime() const;
+    Dictionary params() const EXCLUDES(mutex_);
+    int countProducts() const EXCLUDES(mutex_);
+    float rfshTime() const EXCLUDES(mutex_);
     bool isRefreshing() const;
-    bool nuggAdRequestPending() const;
-    bool TVTrackingRequestPending() const;
+    bool nuggAdRequestPending() const EXCLUDES(mutex_);
+    bool TVTrackingRequestPending() const EXCLUDES(mutex_);
 
     // Setters; a later call overwrites an earlier value of the same key.
     void setLevel2(const std::string& level2);
@@ -78,7 +78,7 @@ class ATParams {
     void setCustomTree(const std::string& tree);
 
     // Builds and queues the hit (or asks the pending outside service first).
-    void xt_sendTag();
+    void xt_sendTag() EXCLUDES(mutex_);
     // An action click: "clic" from the type, "s2" the level 2, "p" the name.
     void xt_click(const std::string& level2, const std::string& clickName, int clickType);
     // The rich-media call; sends at once. Play with a refresh time starts a
@@ -114,10 +114,11 @@ class ATParams {
                    const std::string& emplacementDetail, const std::string& advertiser,
                    const std::string& product);
     // Holds the next xt_sendTag back for a NuggAd prediction.
-    void askNuggAdWithReferrerContent(int content, int style);
+    void askNuggAdWithReferrerContent(int content, int style) EXCLUDES(mutex_);
     // Holds the next xt_sendTag back for the TV-tracking partner (`url`)
     // when more than `visitDuration` minutes passed since the last hit.
-    void askTVTrackingWithUrl(const std::string& url, const std::string& visitDuration);
+    void askTVTrackingWithUrl(const std::string& url, const std::string& visitDuration)
+        EXCLUDES(mutex_);
 
     // The "stc" JSON object text with `data` under `key`: a new object, or
     // merged into an existing one.
@@ -126,13 +127,13 @@ class ATParams {
                                       const std::string& key);
 
   private:
-    void set(const std::string& key, std::string value);
+    void set(const std::string& key, std::string value) EXCLUDES(mutex_);
     void setFromTable(const std::string& key, int index, std::initializer_list<const char*> names,
                       bool writeEmptyWhenUnknown);
     void send(Dictionary parameters);
-    void waitForNuggAdResult(const Notification& notification);
-    void performNuggAdRequest();
-    void performTVTrackingRequest();
+    void waitForNuggAdResult(const Notification& notification) EXCLUDES(mutex_);
+    void performNuggAdRequest() EXCLUDES(mutex_);
+    void performTVTrackingRequest() EXCLUDES(mutex_);
     void updateTVTLastSessionStart();
     void writeMedia(int mediaType, const std::string& level2, const std::string& playerId,
                     const std::string& mediaName, int action, const std::string& refreshTime,
@@ -140,15 +141,15 @@ class ATParams {
                     int mediaSource, bool live, const std::string& mediaSize, int mediaExtension);
 
     Platform& platform_;
-    mutable std::mutex mutex_;
-    Dictionary params_;
-    int countProducts_ = 0;
-    float rfshTime_ = 0;
-    std::uint8_t nuggAdRequestPending_ = 0;
-    std::uint8_t TVTrackingRequestPending_ = 0;
-    int nuggAdRequestContent_ = 0;
-    int nuggAdRequestStyle_ = 0;
-    std::unique_ptr<RepeatingTimer> refreshTimer_;
+    mutable Mutex mutex_;
+    Dictionary params_ GUARDED_BY(mutex_);
+    int countProducts_ GUARDED_BY(mutex_) = 0;
+    float rfshTime_ GUARDED_BY(mutex_) = 0;
+    std::uint8_t nuggAdRequestPending_ GUARDED_BY(mutex_) = 0;
+    std::uint8_t TVTrackingRequestPending_ GUARDED_BY(mutex_) = 0;
+    int nuggAdRequestContent_ GUARDED_BY(mutex_) = 0;
+    int nuggAdRequestStyle_ GUARDED_BY(mutex_) = 0;
+    std::unique_ptr<RepeatingTimer> refreshTimer_;  // main thread
     std::vector<NotificationCenter::Observation> observations_;
 };
 

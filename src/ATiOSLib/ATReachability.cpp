@@ -44,7 +44,7 @@ std::shared_ptr<ATReachability> ATReachability::reachabilityForLocalWiFi(Platfor
 }
 
 bool ATReachability::startNotifier() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (watch_) return true;
     lastFlags_ = currentFlags();
     // The monitor calls back on its own thread; the change is handled on the
@@ -62,7 +62,7 @@ bool ATReachability::startNotifier() {
 void ATReachability::stopNotifier() {
     std::unique_ptr<NetworkMonitor::Watch> watch;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         watch = std::move(watch_);
     }
     watch.reset();  // joins the monitor's thread outside the lock
@@ -71,7 +71,7 @@ void ATReachability::stopNotifier() {
 void ATReachability::reachabilityChanged() {
     const auto flags = currentFlags();
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!watch_ || flags == lastFlags_) return;
         lastFlags_ = flags;
     }

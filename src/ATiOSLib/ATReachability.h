@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "base/Mutex.h"
 #include "platform/NetworkMonitor.h"
 #include "platform/Platform.h"
 
@@ -40,8 +40,8 @@ class ATReachability : public std::enable_shared_from_this<ATReachability> {
     ATReachability& operator=(const ATReachability&) = delete;
 
     // Starts watching; false when changes cannot be heard.
-    bool startNotifier();
-    void stopNotifier();
+    bool startNotifier() EXCLUDES(mutex_);
+    void stopNotifier() EXCLUDES(mutex_);
     NetworkStatus currentReachabilityStatus() const;
     bool connectionRequired() const;
 
@@ -56,14 +56,14 @@ class ATReachability : public std::enable_shared_from_this<ATReachability> {
     ATReachability(Platform& platform, NetworkTarget target, bool alwaysReturnLocalWiFiStatus);
     std::optional<ReachabilityFlags> currentFlags() const;
     // Runs on the main queue after the monitor heard a change.
-    void reachabilityChanged();
+    void reachabilityChanged() EXCLUDES(mutex_);
 
     Platform& platform_;
     const bool alwaysReturnLocalWiFiStatus_;
     std::unique_ptr<Handle> reachabilityRef_;
-    std::mutex mutex_;
-    std::unique_ptr<NetworkMonitor::Watch> watch_;
-    std::optional<ReachabilityFlags> lastFlags_;
+    Mutex mutex_;
+    std::unique_ptr<NetworkMonitor::Watch> watch_ GUARDED_BY(mutex_);
+    std::optional<ReachabilityFlags> lastFlags_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

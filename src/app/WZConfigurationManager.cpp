@@ -23,7 +23,7 @@ void WZConfigurationManager::loadConfigurationFromDictionary(const Value& dictio
     current_.update([&](const Value& current) { return dictionaryByMerging(current, dictionary); });
     std::shared_ptr<WZConfigurationManagerDelegate> delegate;
     {
-        const std::lock_guard lock(fieldsMutex_);
+        const MutexLock lock(fieldsMutex_);
         delegate = delegate_.lock();
     }
     if (delegate) delegate->configurationManagerDidUpdateConfiguration(*this);
@@ -32,7 +32,7 @@ void WZConfigurationManager::loadConfigurationFromDictionary(const Value& dictio
 void WZConfigurationManager::loadConfigurationFromPlist(const std::string& resourceName) {
     std::filesystem::path folder;
     {
-        const std::lock_guard lock(fieldsMutex_);
+        const MutexLock lock(fieldsMutex_);
         folder = customBundle_;
     }
     if (folder.empty()) folder = BundleInfo::resourcesDirectory();
@@ -65,7 +65,7 @@ void WZConfigurationManager::fetchConfigurationFromURL(const std::string& url, b
                                                        bool shouldLoad) {
     std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider;
     {
-        const std::lock_guard lock(fieldsMutex_);
+        const MutexLock lock(fieldsMutex_);
         if (!provider_) provider_ = WZRemoteConfigurationProvider::create(platform_);
         provider = provider_;
     }
@@ -102,7 +102,7 @@ Value WZConfigurationManager::currentConfiguration() const {
 
 void WZConfigurationManager::overrideConfiguration(const std::string& environment) {
     {
-        const std::lock_guard lock(fieldsMutex_);
+        const MutexLock lock(fieldsMutex_);
         overriddenEnvironment_ = environment;
     }
     platform_.defaults().setObject(Value(environment), kEnvironmentKey);
@@ -110,7 +110,7 @@ void WZConfigurationManager::overrideConfiguration(const std::string& environmen
 }
 
 std::optional<std::string> WZConfigurationManager::overriddenConfigurationEnvironment() const {
-    const std::lock_guard lock(fieldsMutex_);
+    const MutexLock lock(fieldsMutex_);
     return overriddenEnvironment_;
 }
 
@@ -126,23 +126,23 @@ std::string WZConfigurationManager::defaultConfigurationEnvironment(Platform& pl
 
 void WZConfigurationManager::setRemoteConfigurationProvider(
     std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider) {
-    const std::lock_guard lock(fieldsMutex_);
+    const MutexLock lock(fieldsMutex_);
     provider_ = std::move(provider);
 }
 
 std::shared_ptr<WZRemoteConfigurationProviderProtocol>
 WZConfigurationManager::remoteConfigurationProvider() const {
-    const std::lock_guard lock(fieldsMutex_);
+    const MutexLock lock(fieldsMutex_);
     return provider_;
 }
 
 void WZConfigurationManager::setCustomBundle(std::filesystem::path folder) {
-    const std::lock_guard lock(fieldsMutex_);
+    const MutexLock lock(fieldsMutex_);
     customBundle_ = std::move(folder);
 }
 
 void WZConfigurationManager::setDelegate(std::weak_ptr<WZConfigurationManagerDelegate> delegate) {
-    const std::lock_guard lock(fieldsMutex_);
+    const MutexLock lock(fieldsMutex_);
     delegate_ = std::move(delegate);
 }
 

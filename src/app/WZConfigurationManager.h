@@ -11,11 +11,11 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "app/WZRemoteConfigurationProviderProtocol.h"
+#include "base/Mutex.h"
 #include "base/PublishedValue.h"
 #include "base/Value.h"
 #include "platform/Platform.h"
@@ -39,12 +39,13 @@ class WZConfigurationManager : public std::enable_shared_from_this<WZConfigurati
     static std::shared_ptr<WZConfigurationManager> create(Platform& platform = Platform::current());
     virtual ~WZConfigurationManager() = default;
 
-    void loadConfigurationFromDictionary(const Value& dictionary);
-    void loadConfigurationFromPlist(const std::string& resourceName);
+    void loadConfigurationFromDictionary(const Value& dictionary) EXCLUDES(fieldsMutex_);
+    void loadConfigurationFromPlist(const std::string& resourceName) EXCLUDES(fieldsMutex_);
     void loadConfigurationBundleWithPath(const std::filesystem::path& path);
 
     void fetchConfigurationFromURL(const std::string& url, bool persistent,
-                                   WZConfigurationCompletion completion, bool shouldLoad);
+                                   WZConfigurationCompletion completion, bool shouldLoad)
+        EXCLUDES(fieldsMutex_);
     void fetchConfigurationFromURL(const std::string& url, bool persistent,
                                    WZConfigurationCompletion completion);
     void loadAsyncConfigurationFromURL(const std::string& url, bool persistent,
@@ -54,17 +55,18 @@ class WZConfigurationManager : public std::enable_shared_from_this<WZConfigurati
     // The whole current tree (a dictionary).
     Value currentConfiguration() const;
 
-    void overrideConfiguration(const std::string& environment);
-    std::optional<std::string> overriddenConfigurationEnvironment() const;
+    void overrideConfiguration(const std::string& environment) EXCLUDES(fieldsMutex_);
+    std::optional<std::string> overriddenConfigurationEnvironment() const EXCLUDES(fieldsMutex_);
     std::string configurationEnvironment() const;
     static std::string defaultConfigurationEnvironment(Platform& platform = Platform::current());
 
     void setRemoteConfigurationProvider(
-        std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider);
-    std::shared_ptr<WZRemoteConfigurationProviderProtocol> remoteConfigurationProvider() const;
+        std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider) EXCLUDES(fieldsMutex_);
+    std::shared_ptr<WZRemoteConfigurationProviderProtocol> remoteConfigurationProvider() const
+        EXCLUDES(fieldsMutex_);
     // Folder where property lists are looked up; empty means the resources.
-    void setCustomBundle(std::filesystem::path folder);
-    void setDelegate(std::weak_ptr<WZConfigurationManagerDelegate> delegate);
+    void setCustomBundle(std::filesystem::path folder) EXCLUDES(fieldsMutex_);
+    void setDelegate(std::weak_ptr<WZConfigurationManagerDelegate> delegate) EXCLUDES(fieldsMutex_);
 
     // "<ClassName: " + the tree's text form + " >".
     std::string description() const;
@@ -77,11 +79,12 @@ class WZConfigurationManager : public std::enable_shared_from_this<WZConfigurati
   private:
     Platform& platform_;
     PublishedValue<Value> current_{Value(Dictionary{})};
-    mutable std::mutex fieldsMutex_;
-    std::optional<std::string> overriddenEnvironment_;
-    std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider_;
-    std::filesystem::path customBundle_;
-    std::weak_ptr<WZConfigurationManagerDelegate> delegate_;
+    // Never held while the tree is published or the delegate told.
+    mutable Mutex fieldsMutex_;
+    std::optional<std::string> overriddenEnvironment_ GUARDED_BY(fieldsMutex_);
+    std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider_ GUARDED_BY(fieldsMutex_);
+    std::filesystem::path customBundle_ GUARDED_BY(fieldsMutex_);
+    std::weak_ptr<WZConfigurationManagerDelegate> delegate_ GUARDED_BY(fieldsMutex_);
 };
 
 }  // namespace ulvo

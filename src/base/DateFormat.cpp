@@ -41,7 +41,7 @@ DateFormatter::~DateFormatter() = default;
 
 std::string DateFormatter::format(Date date) const {
     if (!impl_->format) return {};
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     icu::UnicodeString text;
     impl_->format->format(static_cast<UDate>(date.secondsSince1970 * 1000.0), text);
     std::string out;
@@ -51,7 +51,7 @@ std::string DateFormatter::format(Date date) const {
 
 std::optional<Date> DateFormatter::parse(std::string_view text) const {
     if (!impl_->format) return std::nullopt;
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     const icu::UnicodeString input =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
     icu::ParsePosition position(0);

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/Mutex.h"
 #include "base/Value.h"
 
 namespace ulvo {
@@ -26,14 +26,14 @@ class DateFormatter {
     DateFormatter(const DateFormatter&) = delete;
     DateFormatter& operator=(const DateFormatter&) = delete;
 
-    std::string format(Date date) const;
+    std::string format(Date date) const EXCLUDES(mutex_);
     // Strict parse of the whole text; nullopt when it does not match.
-    std::optional<Date> parse(std::string_view text) const;
+    std::optional<Date> parse(std::string_view text) const EXCLUDES(mutex_);
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
-    mutable std::mutex mutex_;
+    std::unique_ptr<Impl> impl_;  // made by the constructor, then used under mutex_
+    mutable Mutex mutex_;
 };
 
 // "2026-12-12T23:13:58Z" (with ".sss" when the date has fractions).

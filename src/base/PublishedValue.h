@@ -17,9 +17,10 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "base/Mutex.h"
 
 namespace ulvo {
 
@@ -54,9 +55,9 @@ class PublishedValue {
     Reader read() const { return Reader(*this); }
 
     // Publishes a new version. Writers are serialised among themselves.
-    void store(T next) {
+    void store(T next) EXCLUDES(writers_) {
         {
-            const std::lock_guard lock(writers_);
+            const MutexLock lock(writers_);
             publish(std::move(next));
         }
         reclaim();
@@ -65,9 +66,9 @@ class PublishedValue {
     // Replaces the value with `change(current)`, as one step among writers.
     // `change` must not write to this value.
     template <typename Change>
-    void update(Change&& change) {
+    void update(Change&& change) EXCLUDES(writers_) {
         {
-            const std::lock_guard lock(writers_);
+            const MutexLock lock(writers_);
             publish(change(*owned_));
         }
         reclaim();
@@ -89,33 +90,33 @@ class PublishedValue {
         }
     }
 
-    // Under writers_.
-    void publish(T next) {
+    void publish(T next) REQUIRES(writers_) {
         auto previous = std::exchange(owned_, std::make_unique<const T>(std::move(next)));
         current_.store(owned_.get(), std::memory_order_seq_cst);
-        const std::lock_guard lock(retiredMutex_);
+        const MutexLock lock(retiredMutex_);
         retired_.push_back(std::move(previous));
         hasRetired_.store(true, std::memory_order_seq_cst);
     }
 
     // Frees the retired versions when no reader is left. The destructors run
     // outside every lock, so they may read or publish this value.
-    void reclaim() const {
+    void reclaim() const EXCLUDES(retiredMutex_) {
         std::vector<std::unique_ptr<const T>> doomed;
-        const std::lock_guard lock(retiredMutex_);
+        const MutexLock lock(retiredMutex_);
         if (readers_.load(std::memory_order_seq_cst) != 0) return;
         doomed.swap(retired_);
         hasRetired_.store(false, std::memory_order_seq_cst);
     }
 
-    std::mutex writers_;
-    std::unique_ptr<const T> owned_;  // the current version; changed under writers_
+    // Taken before retiredMutex_.
+    Mutex writers_ ACQUIRED_BEFORE(retiredMutex_);
+    std::unique_ptr<const T> owned_ GUARDED_BY(writers_);  // the current version
     std::atomic<const T*> current_;
     mutable std::atomic<long> readers_{0};
     // Held only to move versions in and out of the list, never while user
     // code runs.
-    mutable std::mutex retiredMutex_;
-    mutable std::vector<std::unique_ptr<const T>> retired_;
+    mutable Mutex retiredMutex_;
+    mutable std::vector<std::unique_ptr<const T>> retired_ GUARDED_BY(retiredMutex_);
     mutable std::atomic<bool> hasRetired_{false};
 };
 

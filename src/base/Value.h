@@ -37,9 +37,18 @@ struct Null {
     friend bool operator==(const Null&, const Null&) = default;
 };
 
+// What a Value holds (Value::Kind), each kind named after its type. gcc's
+// -Wshadow counts the enumerators Data, Array and Dictionary as hiding the
+// aliases of those names, which they cannot: they are only reached as
+// Kind::Data.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+enum class ValueKind { None, Null, Boolean, Integer, Real, String, Date, Data, Array, Dictionary };
+#pragma GCC diagnostic pop
+
 class Value {
   public:
-    enum class Kind { None, Null, Boolean, Integer, Real, String, Date, Data, Array, Dictionary };
+    using Kind = ValueKind;
 
     Value() = default;
     Value(Null) : storage_(Null{}) {}

@@ -13,7 +13,7 @@ ImmediateFileWriter::~ImmediateFileWriter() {
 
 std::optional<Error> ImmediateFileWriter::write(std::string_view bytes) {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         auto error = files::writeAtomically(path_, bytes, files::Durability::Later);
         lastWriteFailed_ = error.has_value();
         if (error) return error;
@@ -28,7 +28,7 @@ std::optional<Error> ImmediateFileWriter::write(std::string_view bytes) {
 
 bool ImmediateFileWriter::flush() {
     const bool synced = syncer_.flush();
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return synced && !lastWriteFailed_;
 }
 

@@ -12,11 +12,11 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
 #include "base/Error.h"
+#include "base/Mutex.h"
 #include "platform/LatestTaskWorker.h"
 
 namespace ulvo {
@@ -30,17 +30,18 @@ class ImmediateFileWriter {
     ImmediateFileWriter& operator=(const ImmediateFileWriter&) = delete;
 
     // Replaces the file's content (creating its folders); nullopt on success.
-    std::optional<Error> write(std::string_view bytes);
+    std::optional<Error> write(std::string_view bytes) EXCLUDES(mutex_);
     // Waits until the file as last written is on disk. False when the last
     // write failed or its sync did.
-    bool flush();
+    bool flush() EXCLUDES(mutex_);
 
     const std::filesystem::path& path() const { return path_; }
 
   private:
     const std::filesystem::path path_;
-    std::mutex mutex_;
-    bool lastWriteFailed_ = false;
+    // Held across a write, so that writes replace the file one at a time.
+    Mutex mutex_;
+    bool lastWriteFailed_ GUARDED_BY(mutex_) = false;
     LatestTaskWorker syncer_;
 };
 

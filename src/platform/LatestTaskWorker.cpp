@@ -24,15 +24,15 @@ bool runGuarded(const LatestTaskWorker::Task& task) {
 
 LatestTaskWorker::~LatestTaskWorker() {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    changed_.notifyAll();
     if (thread_.joinable()) thread_.join();
 }
 
 void LatestTaskWorker::post(Task task) {
-    std::unique_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     pending_ = std::move(task);
     ++posted_;
     if (!thread_.joinable()) {
@@ -45,24 +45,25 @@ void LatestTaskWorker::post(Task task) {
             pending_.reset();
             lastSucceeded_ = runGuarded(now);
             done_ = posted_;
-            changed_.notify_all();
+            changed_.notifyAll();
             return;
         }
     }
-    changed_.notify_all();
+    changed_.notifyAll();
 }
 
 bool LatestTaskWorker::flush() {
-    std::unique_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     const std::uint64_t target = posted_;
-    changed_.wait(lock, [&] { return done_ >= target; });
+    changed_.wait(mutex_, [&]() REQUIRES(mutex_) { return done_ >= target; });
     return lastSucceeded_;
 }
 
 void LatestTaskWorker::run() {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+        changed_.wait(mutex_,
+                      [this]() REQUIRES(mutex_) { return stopping_ || pending_.has_value(); });
         if (!pending_) return;  // stopping, nothing left to run
         const Task task = std::move(*pending_);
         pending_.reset();
@@ -72,7 +73,7 @@ void LatestTaskWorker::run() {
         lock.lock();
         lastSucceeded_ = succeeded;
         done_ = covered;
-        changed_.notify_all();
+        changed_.notifyAll();
     }
 }
 

@@ -6,12 +6,13 @@
 // can be had, the task runs on the caller's thread. Thread-safe.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
+
+#include "base/CondVar.h"
+#include "base/Mutex.h"
 
 namespace ulvo {
 
@@ -26,22 +27,22 @@ class LatestTaskWorker {
     LatestTaskWorker(const LatestTaskWorker&) = delete;
     LatestTaskWorker& operator=(const LatestTaskWorker&) = delete;
 
-    void post(Task task);
+    void post(Task task) EXCLUDES(mutex_);
     // Waits until the tasks handed in so far have run (or been replaced);
     // whether the last one to run succeeded.
-    bool flush();
+    bool flush() EXCLUDES(mutex_);
 
   private:
-    void run();
+    void run() EXCLUDES(mutex_);
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Task> pending_;
-    std::uint64_t posted_ = 0;  // tasks handed in
-    std::uint64_t done_ = 0;    // tasks run or replaced by one that ran
-    bool lastSucceeded_ = true;
-    bool stopping_ = false;
-    std::thread thread_;
+    Mutex mutex_;
+    CondVar changed_;
+    std::optional<Task> pending_ GUARDED_BY(mutex_);
+    std::uint64_t posted_ GUARDED_BY(mutex_) = 0;  // tasks handed in
+    std::uint64_t done_ GUARDED_BY(mutex_) = 0;    // tasks run or replaced by one that ran
+    bool lastSucceeded_ GUARDED_BY(mutex_) = true;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    std::thread thread_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

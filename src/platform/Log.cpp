@@ -8,13 +8,15 @@
 #include <ctime>
 #include <memory>
 
+#include "base/Mutex.h"
+
 namespace ulvo {
 
 namespace {
 
 struct LogState {
-    std::mutex mutex;
-    std::shared_ptr<const Log::Sink> sink;
+    Mutex mutex;
+    std::shared_ptr<const Log::Sink> sink GUARDED_BY(mutex);
 };
 
 LogState& state() {
@@ -43,8 +45,9 @@ void writeToStderr(std::string_view message) {
 void Log::write(std::string_view message) {
     std::shared_ptr<const Sink> sink;
     {
-        const std::lock_guard lock(state().mutex);
-        sink = state().sink;
+        LogState& shared = state();
+        const MutexLock lock(shared.mutex);
+        sink = shared.sink;
     }
     if (sink && *sink) {
         (*sink)(message);
@@ -54,28 +57,33 @@ void Log::write(std::string_view message) {
 }
 
 Log::Sink Log::setSink(Sink sink) {
-    const std::lock_guard lock(state().mutex);
-    auto previous = state().sink ? *state().sink : Sink{};
-    state().sink = sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
+    LogState& shared = state();
+    const MutexLock lock(shared.mutex);
+    auto previous = shared.sink ? *shared.sink : Sink{};
+    shared.sink = sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
     return previous;
 }
 
 LogCapture::LogCapture(bool passThrough) {
     auto lines = lines_;
-    auto previous = std::make_shared<Log::Sink>();
-    *previous = Log::setSink([lines, previous, passThrough](std::string_view message) {
+    // Held until the previous sink is known: a line logged meanwhile on
+    // another thread waits for it.
+    const MutexLock hold(lines->mutex);
+    previous_ = Log::setSink([lines, passThrough](std::string_view message) {
+        Log::Sink previous;
         {
-            const std::lock_guard lock(lines->mutex);
+            const MutexLock lock(lines->mutex);
             lines->lines.emplace_back(message);
+            if (passThrough) previous = lines->previous;
         }
         if (!passThrough) return;
-        if (*previous) {
-            (*previous)(message);
+        if (previous) {
+            previous(message);
         } else {
             writeToStderr(message);
         }
     });
-    previous_ = *previous;
+    lines->previous = previous_;
 }
 
 LogCapture::~LogCapture() {
@@ -83,7 +91,7 @@ LogCapture::~LogCapture() {
 }
 
 std::vector<std::string> LogCapture::lines() const {
-    const std::lock_guard lock(lines_->mutex);
+    const MutexLock lock(lines_->mutex);
     return lines_->lines;
 }
 
@@ -92,7 +100,7 @@ bool LogCapture::contains(std::string_view fragment) const {
 }
 
 std::size_t LogCapture::count(std::string_view fragment) const {
-    const std::lock_guard lock(lines_->mutex);
+    const MutexLock lock(lines_->mutex);
     std::size_t n = 0;
     for (const auto& line : lines_->lines) {
         if (line.find(fragment) != std::string::npos) ++n;
@@ -101,7 +109,7 @@ std::size_t LogCapture::count(std::string_view fragment) const {
 }
 
 void LogCapture::clear() {
-    const std::lock_guard lock(lines_->mutex);
+    const MutexLock lock(lines_->mutex);
     lines_->lines.clear();
 }
 

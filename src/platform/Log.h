@@ -9,10 +9,11 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Mutex.h"
 
 namespace ulvo {
 
@@ -43,17 +44,19 @@ class LogCapture {
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<std::string> lines() const;
-    bool contains(std::string_view fragment) const;
-    std::size_t count(std::string_view fragment) const;
-    void clear();
+    std::vector<std::string> lines() const EXCLUDES(lines_->mutex);
+    bool contains(std::string_view fragment) const EXCLUDES(lines_->mutex);
+    std::size_t count(std::string_view fragment) const EXCLUDES(lines_->mutex);
+    void clear() EXCLUDES(lines_->mutex);
 
   private:
     // Shared with the sink, which a writer on another thread may still hold
-    // for a moment after this capture is gone.
+    // for a moment after this capture is gone. Taken before the log's own
+    // lock.
     struct Lines {
-        std::mutex mutex;
-        std::vector<std::string> lines;
+        Mutex mutex;
+        std::vector<std::string> lines GUARDED_BY(mutex);
+        Log::Sink previous GUARDED_BY(mutex);  // where lines pass through to
     };
     std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
     Log::Sink previous_;

@@ -13,8 +13,8 @@ struct NotificationCenter::Observation::Entry {
     Handler handler;
     // Held while the handler runs; recursive so a handler may end its own
     // observation.
-    std::recursive_mutex running;
-    bool alive = true;
+    RecursiveMutex running;
+    bool alive GUARDED_BY(running) = true;
 };
 
 NotificationCenter::Observation::Observation(std::weak_ptr<NotificationCenter> center,
@@ -38,7 +38,7 @@ NotificationCenter::Observation& NotificationCenter::Observation::operator=(
 void NotificationCenter::Observation::reset() {
     if (!entry_) return;
     {
-        const std::lock_guard wait(entry_->running);
+        const MutexLock wait(entry_->running);
         entry_->alive = false;
     }
     if (const auto center = center_.lock()) center->remove(entry_);
@@ -56,7 +56,7 @@ NotificationCenter::Observation NotificationCenter::addObserver(std::string name
     entry->name = std::move(name);
     entry->handler = std::move(handler);
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         entries_.push_back(entry);
     }
     return Observation(weak_from_this(), std::move(entry));
@@ -65,14 +65,14 @@ NotificationCenter::Observation NotificationCenter::addObserver(std::string name
 void NotificationCenter::post(const std::string& name, const void* object, const Value& userInfo) {
     std::vector<std::shared_ptr<Observation::Entry>> matching;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         for (const auto& entry : entries_) {
             if (entry->name == name) matching.push_back(entry);
         }
     }
     const Notification notification{name, object, userInfo};
     for (const auto& entry : matching) {
-        const std::lock_guard running(entry->running);
+        const MutexLock running(entry->running);
         if (!entry->alive) continue;
         try {
             entry->handler(notification);
@@ -85,7 +85,7 @@ void NotificationCenter::post(const std::string& name, const void* object, const
 }
 
 void NotificationCenter::remove(const std::shared_ptr<Observation::Entry>& entry) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     std::erase(entries_, entry);
 }
 

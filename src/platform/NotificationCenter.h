@@ -9,10 +9,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/Value.h"
 
 namespace ulvo {
@@ -53,15 +53,18 @@ class NotificationCenter : public std::enable_shared_from_this<NotificationCente
     // The platform's default centre (a shared instance of the platform).
     static std::shared_ptr<NotificationCenter> defaultCenter(Platform& platform);
 
-    [[nodiscard]] Observation addObserver(std::string name, Handler handler);
+    [[nodiscard]] Observation addObserver(std::string name, Handler handler) EXCLUDES(mutex_);
     // Thread-safe. Handlers that throw are logged; the others still run.
-    void post(const std::string& name, const void* object = nullptr, const Value& userInfo = {});
+    void post(const std::string& name, const void* object = nullptr, const Value& userInfo = {})
+        EXCLUDES(mutex_);
 
   private:
-    void remove(const std::shared_ptr<Observation::Entry>& entry);
+    void remove(const std::shared_ptr<Observation::Entry>& entry) EXCLUDES(mutex_);
 
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Observation::Entry>> entries_;
+    // Never held while a handler runs. A handler runs under its entry's own
+    // lock and may post or observe, so that lock comes before this one.
+    Mutex mutex_;
+    std::vector<std::shared_ptr<Observation::Entry>> entries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

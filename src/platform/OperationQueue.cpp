@@ -11,32 +11,43 @@ OperationQueue::OperationQueue(std::string name, std::size_t maxConcurrent)
 
 OperationQueue::~OperationQueue() {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         stopping_ = true;
     }
-    work_.notify_all();
-    for (auto& worker : workers_)
+    work_.notifyAll();
+    // An operation still running may add another, and a worker with it: take
+    // the workers out under the lock, one at a time.
+    while (true) {
+        std::thread worker;
+        {
+            const MutexLock lock(mutex_);
+            if (workers_.empty()) break;
+            worker = std::move(workers_.back());
+            workers_.pop_back();
+        }
         worker.join();
+    }
 }
 
 void OperationQueue::addOperation(Operation operation) {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         pending_.push_back(std::move(operation));
         // Workers are started lazily, up to the concurrency limit.
         if (workers_.size() < maxConcurrent_ && workers_.size() < pending_.size() + running_) {
             workers_.emplace_back([this] { workerLoop(); });
         }
     }
-    work_.notify_one();
+    work_.notifyOne();
 }
 
 void OperationQueue::workerLoop() {
     while (true) {
         Operation operation;
         {
-            std::unique_lock lock(mutex_);
-            work_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            const MutexLock lock(mutex_);
+            work_.wait(mutex_,
+                       [this]() REQUIRES(mutex_) { return stopping_ || !pending_.empty(); });
             if (pending_.empty()) return;  // stopping, nothing left
             operation = std::move(pending_.front());
             pending_.pop_front();
@@ -50,20 +61,20 @@ void OperationQueue::workerLoop() {
             Log::format("{}: operation threw an unknown exception", name_);
         }
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             --running_;
-            if (running_ == 0 && pending_.empty()) idle_.notify_all();
+            if (running_ == 0 && pending_.empty()) idle_.notifyAll();
         }
     }
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return running_ == 0 && pending_.empty(); });
+    const MutexLock lock(mutex_);
+    idle_.wait(mutex_, [this]() REQUIRES(mutex_) { return running_ == 0 && pending_.empty(); });
 }
 
 std::size_t OperationQueue::operationCount() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return running_ + pending_.size();
 }
 

@@ -2,14 +2,15 @@
 // time, in the order they were added (1 makes it serial).
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/CondVar.h"
+#include "base/Mutex.h"
 
 namespace ulvo {
 
@@ -25,25 +26,25 @@ class OperationQueue {
     OperationQueue& operator=(const OperationQueue&) = delete;
 
     // Thread-safe. An operation that throws is logged and the queue goes on.
-    void addOperation(Operation operation);
+    void addOperation(Operation operation) EXCLUDES(mutex_);
     // Blocks until every operation added so far (and any they add) finished.
     // Must not be called from one of this queue's operations.
-    void waitUntilAllOperationsAreFinished();
-    std::size_t operationCount() const;
+    void waitUntilAllOperationsAreFinished() EXCLUDES(mutex_);
+    std::size_t operationCount() const EXCLUDES(mutex_);
     const std::string& name() const { return name_; }
 
   private:
-    void workerLoop();
+    void workerLoop() EXCLUDES(mutex_);
 
     const std::string name_;
     const std::size_t maxConcurrent_;
-    mutable std::mutex mutex_;
-    std::condition_variable work_;
-    std::condition_variable idle_;
-    std::deque<Operation> pending_;
-    std::size_t running_ = 0;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    mutable Mutex mutex_;
+    CondVar work_;
+    CondVar idle_;
+    std::deque<Operation> pending_ GUARDED_BY(mutex_);
+    std::size_t running_ GUARDED_BY(mutex_) = 0;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    std::vector<std::thread> workers_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

@@ -1,11 +1,13 @@
 #include "platform/PendingWork.h"
 
+#include "base/Mutex.h"
+
 namespace ulvo {
 
 struct PendingWork::Registration::Probes {
-    std::mutex mutex;
-    std::uint64_t nextId = 1;
-    std::map<std::uint64_t, Probe> probes;
+    Mutex mutex;
+    std::uint64_t nextId GUARDED_BY(mutex) = 1;
+    std::map<std::uint64_t, Probe> probes GUARDED_BY(mutex);
 };
 
 PendingWork::Registration& PendingWork::Registration::operator=(Registration&& other) noexcept {
@@ -19,7 +21,7 @@ PendingWork::Registration& PendingWork::Registration::operator=(Registration&& o
 
 void PendingWork::Registration::reset() {
     if (const auto probes = probes_.lock()) {
-        const std::lock_guard lock(probes->mutex);
+        const MutexLock lock(probes->mutex);
         probes->probes.erase(id_);
     }
     probes_.reset();
@@ -28,14 +30,14 @@ void PendingWork::Registration::reset() {
 PendingWork::PendingWork() : probes_(std::make_shared<Registration::Probes>()) {}
 
 PendingWork::Registration PendingWork::add(Probe probe) {
-    const std::lock_guard lock(probes_->mutex);
+    const MutexLock lock(probes_->mutex);
     const std::uint64_t id = probes_->nextId++;
     probes_->probes.emplace(id, std::move(probe));
     return Registration(probes_, id);
 }
 
 std::size_t PendingWork::count() const {
-    const std::lock_guard lock(probes_->mutex);
+    const MutexLock lock(probes_->mutex);
     std::size_t total = 0;
     for (const auto& [id, probe] : probes_->probes)
         total += probe();

@@ -7,13 +7,13 @@ RecordingHttpClient::~RecordingHttpClient() {
 }
 
 std::size_t RecordingHttpClient::begin(const HttpRequest& request) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     entries_.push_back(Entry{request.method, request.url, 0, false});
     return entries_.size() - 1;
 }
 
 void RecordingHttpClient::end(std::size_t index, const HttpResult& result) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     Entry& entry = entries_[index];
     entry.failed = !result.hasValue();
     entry.status = result.hasValue() ? result->statusCode : result.error().code;
@@ -46,7 +46,7 @@ HttpRequestHandle RecordingHttpClient::stream(HttpRequest request, StreamHandler
 }
 
 std::vector<RecordingHttpClient::Entry> RecordingHttpClient::entries() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return entries_;
 }
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "platform/HttpClient.h"
 
 namespace ulvo {
@@ -32,15 +32,15 @@ class RecordingHttpClient final : public HttpClient {
     void stop() override { inner_->stop(); }
     std::size_t requestsInFlight() const override { return inner_->requestsInFlight(); }
 
-    std::vector<Entry> entries() const;
+    std::vector<Entry> entries() const EXCLUDES(mutex_);
 
   private:
-    std::size_t begin(const HttpRequest& request);
-    void end(std::size_t index, const HttpResult& result);
+    std::size_t begin(const HttpRequest& request) EXCLUDES(mutex_);
+    void end(std::size_t index, const HttpResult& result) EXCLUDES(mutex_);
 
     std::shared_ptr<HttpClient> inner_;
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
+    mutable Mutex mutex_;
+    std::vector<Entry> entries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

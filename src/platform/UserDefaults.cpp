@@ -68,7 +68,7 @@ UserDefaults::~UserDefaults() {
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (const auto it = stored_.find(key); it != stored_.end()) return it->second;
     if (const auto it = registered_.find(key); it != registered_.end()) return it->second;
     return {};
@@ -83,13 +83,13 @@ void UserDefaults::setObject(const Value& value, std::string_view key) {
         Log::format("UserDefaults: refusing value for key {}: it has no property-list form", key);
         return;
     }
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     stored_.insert_or_assign(std::string(key), value);
     dirty_ = true;
 }
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (const auto it = stored_.find(key); it != stored_.end()) {
         stored_.erase(it);
         dirty_ = true;
@@ -97,7 +97,7 @@ void UserDefaults::removeObjectForKey(std::string_view key) {
 }
 
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     for (const auto& [key, value] : defaults)
         registered_.insert_or_assign(key, value);
 }
@@ -112,16 +112,16 @@ bool UserDefaults::flush() {
 }
 
 bool UserDefaults::writeIfChanged() {
-    const std::lock_guard order(writeOrder_);
+    const MutexLock order(writeOrder_);
     Dictionary snapshot;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!dirty_) return true;
         dirty_ = false;
         snapshot = stored_;
     }
     if (write(snapshot)) return true;
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     dirty_ = true;  // the next synchronize() tries again
     return false;
 }
@@ -172,12 +172,12 @@ double UserDefaults::doubleForKey(std::string_view key) const {
 }
 
 Dictionary UserDefaults::storedValues() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return stored_;
 }
 
 Dictionary UserDefaults::dictionaryRepresentation() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     Dictionary all = registered_;
     for (const auto& [key, value] : stored_)
         all.insert_or_assign(key, value);

@@ -60,23 +60,23 @@ void KMSPersistentRingBuffer::removeLeftoverTemporaryFiles() const {
 }
 
 std::int32_t KMSPersistentRingBuffer::size() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return static_cast<std::int32_t>(buffer_.size());
 }
 
 std::int32_t KMSPersistentRingBuffer::getSize() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return size_;
 }
 
 void KMSPersistentRingBuffer::setSize(std::int32_t size) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     size_ = size;
 }
 
 bool KMSPersistentRingBuffer::push(KMSBufferEntry entry) {
     if (!entry) throw KMSException(kmserror::kIllegalArgument, "parameter o is null");
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     // A repeat of the newest entry replaces it; then the oldest entries are
     // overwritten while more than the capacity would remain.
     const bool replacedTail = isLastLocked(*entry);
@@ -89,7 +89,7 @@ bool KMSPersistentRingBuffer::push(KMSBufferEntry entry) {
 }
 
 KMSBufferEntry KMSPersistentRingBuffer::peek() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (buffer_.empty()) raiseEmpty();
     return buffer_.front();
 }
@@ -99,7 +99,7 @@ KMSBufferEntry KMSPersistentRingBuffer::pop() {
 }
 
 KMSBufferEntry KMSPersistentRingBuffer::pop(const KMSBufferEntry& entry) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (buffer_.empty()) raiseEmpty();
     KMSBufferEntry head = buffer_.front();
     // Without a comparator any given entry matches the head.
@@ -111,7 +111,7 @@ KMSBufferEntry KMSPersistentRingBuffer::pop(const KMSBufferEntry& entry) {
 
 bool KMSPersistentRingBuffer::isLast(const KMSBufferEntry& entry) const {
     if (!entry) return false;
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return isLastLocked(*entry);
 }
 
@@ -121,18 +121,18 @@ bool KMSPersistentRingBuffer::isLastLocked(const KMSBufferObject& entry) const {
 }
 
 void KMSPersistentRingBuffer::clear() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     journal_->commit(KMSBufferJournal::Record::clear(), buffer_);
 }
 
 void KMSPersistentRingBuffer::writeBuffer() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     journal_->rewrite(buffer_);
     debugLog("writeBuffer: {} / {} objects written", bufferFile_.string(), buffer_.size());
 }
 
 void KMSPersistentRingBuffer::readBuffer() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     try {
         auto contents = KMSBufferJournal::read(bufferFile_);
         buffer_ = contents.entries;
@@ -145,17 +145,17 @@ void KMSPersistentRingBuffer::readBuffer() {
 }
 
 std::vector<KMSBufferEntry> KMSPersistentRingBuffer::entries() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return {buffer_.begin(), buffer_.end()};
 }
 
 void KMSPersistentRingBuffer::setSyncEveryChange(bool sync) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     journal_->setSyncEveryChange(sync);
 }
 
 void KMSPersistentRingBuffer::setCompactionSlack(std::size_t bytes) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     journal_->setCompactionSlack(bytes);
 }
 

@@ -15,10 +15,10 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "platform/Platform.h"
 #include "spring/KMSBufferJournal.h"
 #include "spring/KMSComparator.h"
@@ -42,42 +42,42 @@ class KMSPersistentRingBuffer {
     KMSPersistentRingBuffer& operator=(const KMSPersistentRingBuffer&) = delete;
 
     // The number of entries.
-    std::int32_t size() const;
+    std::int32_t size() const EXCLUDES(mutex_);
     // The capacity.
-    std::int32_t getSize() const;
-    void setSize(std::int32_t size);
+    std::int32_t getSize() const EXCLUDES(mutex_);
+    void setSize(std::int32_t size) EXCLUDES(mutex_);
 
     // Raises IllegalArgumentException "parameter o is null" for no entry,
     // IOException when the file cannot be written (the buffer is unchanged).
-    bool push(KMSBufferEntry entry);
+    bool push(KMSBufferEntry entry) EXCLUDES(mutex_);
     // The oldest entry. Raises NoSuchElementException "queue is empty".
-    KMSBufferEntry peek() const;
+    KMSBufferEntry peek() const EXCLUDES(mutex_);
     // Removes and returns the oldest entry. Raises NoSuchElementException.
     KMSBufferEntry pop();
     // Removes and returns the oldest entry only when the comparator counts
     // it the same as `entry` (always when `entry` is null or there is no
     // comparator); else removes nothing and returns nullptr.
     // Raises NoSuchElementException on an empty buffer.
-    KMSBufferEntry pop(const KMSBufferEntry& entry);
+    KMSBufferEntry pop(const KMSBufferEntry& entry) EXCLUDES(mutex_);
     // Whether the newest entry is the same as `entry` (false without a
     // comparator or entries).
-    bool isLast(const KMSBufferEntry& entry) const;
-    void clear();
+    bool isLast(const KMSBufferEntry& entry) const EXCLUDES(mutex_);
+    void clear() EXCLUDES(mutex_);
 
     // Rewrites the file compactly from the list.
-    void writeBuffer();
+    void writeBuffer() EXCLUDES(mutex_);
     // Reloads the list from the file.
-    void readBuffer();
+    void readBuffer() EXCLUDES(mutex_);
 
     // The entries, oldest first.
-    std::vector<KMSBufferEntry> entries() const;
+    std::vector<KMSBufferEntry> entries() const EXCLUDES(mutex_);
     const std::filesystem::path& bufferFile() const { return bufferFile_; }
 
     // Adds an fdatasync to every change (durable across power loss).
-    void setSyncEveryChange(bool sync);
+    void setSyncEveryChange(bool sync) EXCLUDES(mutex_);
     // Journal growth that triggers compaction (default 1 MiB, or the
     // compacted size when larger).
-    void setCompactionSlack(std::size_t bytes);
+    void setCompactionSlack(std::size_t bytes) EXCLUDES(mutex_);
 
     // The entries a buffer file holds, oldest first, without changing it.
     // Raises InvalidBufferFileException like the constructor.
@@ -87,15 +87,15 @@ class KMSPersistentRingBuffer {
     static void print(const KMSBufferObject& object, long level);
 
   private:
-    bool isLastLocked(const KMSBufferObject& entry) const;
+    bool isLastLocked(const KMSBufferObject& entry) const REQUIRES(mutex_);
     void removeLeftoverTemporaryFiles() const;
 
     const std::shared_ptr<const KMSComparator> comparator_;
     std::filesystem::path bufferFile_;
-    mutable std::mutex mutex_;
-    std::int32_t size_;
-    std::deque<KMSBufferEntry> buffer_;
-    std::unique_ptr<KMSBufferJournal> journal_;
+    mutable Mutex mutex_;
+    std::int32_t size_ GUARDED_BY(mutex_);
+    std::deque<KMSBufferEntry> buffer_ GUARDED_BY(mutex_);
+    std::unique_ptr<KMSBufferJournal> journal_ PT_GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

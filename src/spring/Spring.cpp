@@ -289,7 +289,7 @@ void Spring::doSend() {
 }
 
 void Spring::startTimers() {
-    const std::lock_guard lock(timerMutex_);
+    const MutexLock lock(timerMutex_);
     if (timerRunning_) return;
     timerRunning_ = true;
     ++timerGeneration_;
@@ -297,7 +297,7 @@ void Spring::startTimers() {
 }
 
 void Spring::terminateTimers() {
-    const std::lock_guard lock(timerMutex_);
+    const MutexLock lock(timerMutex_);
     if (!timerRunning_) return;
     timerRunning_ = false;
     platform_->mainQueue().cancel(timerId_);
@@ -313,7 +313,7 @@ void Spring::scheduleTickLocked(double delay) {
 
 void Spring::timerFired(std::uint64_t generation) {
     {
-        const std::lock_guard lock(timerMutex_);
+        const MutexLock lock(timerMutex_);
         if (!timerRunning_ || generation != timerGeneration_) return;
         // A delay below one second would keep the main queue busy.
         scheduleTickLocked(std::max<std::int32_t>(offlineSendDelay_, 1));

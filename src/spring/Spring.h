@@ -13,12 +13,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/Value.h"
 #include "platform/OperationQueue.h"
 #include "platform/PendingWork.h"
@@ -98,8 +98,8 @@ class Spring : public std::enable_shared_from_this<Spring> {
     // One offline batch: up to offlineSendCount buffered events, oldest
     // first, stopping at the first that is not delivered.
     void doSend();
-    void startTimers();
-    void terminateTimers();
+    void startTimers() EXCLUDES(timerMutex_);
+    void terminateTimers() EXCLUDES(timerMutex_);
 
     // The country configuration, keyed by measurement domain.
     Value getConfig() const;
@@ -159,8 +159,8 @@ class Spring : public std::enable_shared_from_this<Spring> {
     void waitUntilAllOperationsAreFinished();
 
   private:
-    void scheduleTickLocked(double delay);
-    void timerFired(std::uint64_t generation);
+    void scheduleTickLocked(double delay) REQUIRES(timerMutex_);
+    void timerFired(std::uint64_t generation) EXCLUDES(timerMutex_);
 
     const std::shared_ptr<Platform> platform_;
     const SpringEnvironment environment_;
@@ -188,10 +188,12 @@ class Spring : public std::enable_shared_from_this<Spring> {
     std::shared_ptr<const KMSComparator> comparator_;
     std::unique_ptr<KMSPersistentRingBuffer> ringBuffer_;
 
-    std::mutex timerMutex_;
-    bool timerRunning_ = false;
-    std::uint64_t timerGeneration_ = 0;
-    MainQueue::TimerId timerId_ = 0;
+    // Held while the tick is posted to or cancelled on the main queue: it
+    // comes before the queue's own lock.
+    Mutex timerMutex_;
+    bool timerRunning_ GUARDED_BY(timerMutex_) = false;
+    std::uint64_t timerGeneration_ GUARDED_BY(timerMutex_) = 0;
+    MainQueue::TimerId timerId_ GUARDED_BY(timerMutex_) = 0;
     std::atomic<bool> batchPending_{false};
 
     // Declared last: destroyed first, while everything their work uses is

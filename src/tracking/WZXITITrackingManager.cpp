@@ -24,7 +24,7 @@ std::shared_ptr<WZXITITrackingManager> WZXITITrackingManager::instance(Platform&
 }
 
 void WZXITITrackingManager::setDeviceState(DeviceState state) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (state.locationAuthorizationStatus) {
         deviceState_.locationAuthorizationStatus = std::move(state.locationAuthorizationStatus);
     }
@@ -58,7 +58,7 @@ void WZXITITrackingManager::trackAppEventWithUserInfo(const Value& userInfo) {
 void WZXITITrackingManager::addDeviceInfoToTag(ATParams& params) const {
     DeviceState state;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         state = deviceState_;
     }
     params.setCustomForm("1", std::to_string(state.locationAuthorizationStatus()));

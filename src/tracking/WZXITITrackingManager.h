@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/Mutex.h"
 #include "base/Value.h"
 #include "platform/Platform.h"
 
@@ -34,19 +34,19 @@ class WZXITITrackingManager {
     static std::shared_ptr<WZXITITrackingManager> instance(
         Platform& platform = Platform::current());
 
-    void setDeviceState(DeviceState state);
+    void setDeviceState(DeviceState state) EXCLUDES(mutex_);
 
     void trackItemTouchWithUserInfo(const Value& userInfo);
     void trackAppEventWithUserInfo(const Value& userInfo);
     void trackLocationAuthorizationWithUserInfo(const Value& userInfo);
 
     static std::string getAuthorizationStringFromNumber(std::int64_t status);
-    void addDeviceInfoToTag(ATParams& params) const;
+    void addDeviceInfoToTag(ATParams& params) const EXCLUDES(mutex_);
 
   private:
     Platform& platform_;
-    mutable std::mutex mutex_;
-    DeviceState deviceState_;
+    mutable Mutex mutex_;
+    DeviceState deviceState_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

@@ -34,12 +34,12 @@ WZSharedManager::WZSharedManager(const WZSiteHosts& hosts)
       searchLink_(hosts.siteBaseUrl() + "/search/gps/?app=weatherapp&q=") {}
 
 std::string WZSharedManager::searchLink() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return searchLink_;
 }
 
 void WZSharedManager::setSearchLink(std::string link) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     searchLink_ = std::move(link);
 }
 

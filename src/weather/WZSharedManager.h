@@ -4,9 +4,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/Mutex.h"
 #include "base/Value.h"
 #include "platform/Platform.h"
 #include "weather/WZSiteHosts.h"
@@ -26,13 +26,13 @@ class WZSharedManager {
 
     // Three dictionaries with "title", "url", "image" and "type".
     const Value& constArray() const { return constArray_; }
-    std::string searchLink() const;
-    void setSearchLink(std::string link);
+    std::string searchLink() const EXCLUDES(mutex_);
+    void setSearchLink(std::string link) EXCLUDES(mutex_);
 
   private:
     const Value constArray_;
-    mutable std::mutex mutex_;
-    std::string searchLink_;
+    mutable Mutex mutex_;
+    std::string searchLink_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

@@ -203,25 +203,25 @@ TEST_F(HeadlessAppTest, WhatAnAnswerShowsSurvivesAKillRightAfterIt) {
         std::string commands;
         const char* answered;  // the answer to wait for
         // Whether the home holds what the answer showed.
-        std::function<bool(const std::filesystem::path& home, const Value& answer)> kept;
+        std::function<bool(const std::filesystem::path& appHome, const Value& answer)> kept;
     };
-    const auto defaultsOf = [](const std::filesystem::path& home) {
-        return plistFile(home / "Library/Preferences/no.ulvo.weather.plist");
+    const auto defaultsOf = [](const std::filesystem::path& appHome) {
+        return plistFile(appHome / "Library/Preferences/no.ulvo.weather.plist");
     };
     const Case cases[] = {
         {"the star", "load Værvarsel - Oslo\ntap star\n", R"("command":"tap")",
-         [](const std::filesystem::path& home, const Value& answer) {
+         [](const std::filesystem::path& appHome, const Value& answer) {
              return answer["favorites"].asArray() && !answer["favorites"].asArray()->empty() &&
-                    plistFile(home / "Documents/favorites.plist") == answer["favorites"];
+                    plistFile(appHome / "Documents/favorites.plist") == answer["favorites"];
          }},
         {"the location status", "location status 4\n", R"("command":"location")",
-         [&](const std::filesystem::path& home, const Value&) {
-             return defaultsOf(home)["LetestAuthorisationStatus"] == Value(4);
+         [&](const std::filesystem::path& appHome, const Value&) {
+             return defaultsOf(appHome)["LetestAuthorisationStatus"] == Value(4);
          }},
         {"the news list's update time", "select 2\n", R"("command":"select")",
-         [&](const std::filesystem::path& home, const Value& answer) {
+         [&](const std::filesystem::path& appHome, const Value& answer) {
              return answer["front"]["class"] == Value("ArticlesListeTableViewController") &&
-                    defaultsOf(home)["LastUpdated"].isDate();
+                    defaultsOf(appHome)["LastUpdated"].isDate();
          }},
     };
     for (const Case& c : cases) {

@@ -11,8 +11,8 @@ namespace {
 
 // A version that counts the live ones and can tell a torn read.
 struct Version {
-    explicit Version(std::atomic<int>& live, int number)
-        : live_(&live), number(number), check(-number) {
+    explicit Version(std::atomic<int>& live, int versionNumber)
+        : live_(&live), number(versionNumber), check(-versionNumber) {
         ++*live_;
     }
     Version(const Version& other) : live_(other.live_), number(other.number), check(other.check) {

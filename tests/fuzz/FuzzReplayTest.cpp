@@ -70,7 +70,7 @@ TEST_P(FuzzReplay, RunsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, ::testing::ValuesIn(inputs()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& input) { return input.param.name; });
 
 TEST(FuzzReplayInputs, TheTargetHasSeeds) {
     EXPECT_FALSE(inputs().empty());

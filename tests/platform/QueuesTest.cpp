@@ -53,6 +53,21 @@ TEST(HeadlessMainQueue, ThreadPostsWakeRunUntil) {
     worker.join();
 }
 
+// quit() from another thread, while run() waits: run() returns rather than
+// asking its own condition with the queue's lock still held.
+TEST(HeadlessMainQueue, QuitFromAnotherThreadEndsRun) {
+    HeadlessMainQueue queue(std::make_shared<SystemClock>());
+    std::atomic<bool> running{false};
+    queue.post([&] { running = true; });
+    std::thread quitter([&] {
+        while (!running)
+            std::this_thread::yield();
+        queue.quit();
+    });
+    queue.run();
+    quitter.join();
+}
+
 TEST(OperationQueue, SerialQueueRunsInOrderAndWaits) {
     OperationQueue queue("serial", 1);
     std::vector<int> order;
@@ -92,6 +107,19 @@ TEST(OperationQueue, ConcurrentOperationsStayWithinTheLimit) {
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(done.load(), 30);
     EXPECT_LE(maxRunning.load(), 3);
+}
+
+// An operation that adds another while the queue is being destroyed starts
+// a worker then; the destructor still joins it, and the new one runs.
+TEST(OperationQueue, OperationAddedDuringDestructionRuns) {
+    std::atomic<bool> secondRan{false};
+    auto queue = std::make_unique<OperationQueue>("closing", 2);
+    queue->addOperation([&, raw = queue.get()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        raw->addOperation([&] { secondRan = true; });
+    });
+    queue.reset();
+    EXPECT_TRUE(secondRan);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
 };
 
 struct TableFixture {
-    explicit TableFixture(int rows) : rows(std::make_shared<Rows>(rows)) {
+    explicit TableFixture(int rowCount) : rows(std::make_shared<Rows>(rowCount)) {
         table.setRowHeight(50);
         table.registerNib({"Cell", [] { return std::make_shared<TableViewCell>(); }}, "Cell");
         table.setDataSource(this->rows);

@@ -25,7 +25,7 @@ class FakeAudienceSdk : public AudienceSdk {
         TriggerHandler trigger;
     };
     struct Client : AudienceClient {
-        explicit Client(FakeAudienceSdk& sdk) : sdk(sdk) {}
+        explicit Client(FakeAudienceSdk& owner) : sdk(owner) {}
         void audiencesAndGeotags(Completion completion) override {
             sdk.mainQueue->post([completion, answer = sdk.answer] { completion(answer); });
         }
@@ -34,8 +34,8 @@ class FakeAudienceSdk : public AudienceSdk {
 
     explicit FakeAudienceSdk(std::shared_ptr<MainQueue> queue) : mainQueue(std::move(queue)) {}
     std::shared_ptr<BeaconCollector> makeBeaconCollector(
-        const AudienceConfiguration& configuration) override {
-        this->configuration = configuration;
+        const AudienceConfiguration& requested) override {
+        configuration = requested;
         collector = std::make_shared<Collector>();
         return collector;
     }

@@ -16,9 +16,9 @@ Value record(const std::string& title, const std::string& url) {
 class FavoriteList : public PageFixture {
   protected:
     // Writes the favourites file as a hand or an earlier run left it.
-    void writeFile(const Value& list) {
+    void writeFile(const Value& contents) {
         const auto path = tp.platform().home().documents() / "favorites.plist";
-        ASSERT_FALSE(files::writeAtomically(path, plist::encode(list).value()));
+        ASSERT_FALSE(files::writeAtomically(path, plist::encode(contents).value()));
     }
     Value fileContents() {
         list->flush();
@@ -123,18 +123,18 @@ TEST_F(FavoriteList, SelectingOpensOneReusedWeatherPageWithABackButton) {
     EXPECT_FALSE(table().indexPathForSelectedRow());
     EXPECT_TRUE(table().lastDeselectionWasAnimated());
     EXPECT_EQ(list->navigationItem().backButtonTitle(), "Tilbake");
-    const auto page = list->wzWeatherViewController();
-    ASSERT_TRUE(page);
-    EXPECT_EQ(navigation->topViewController(), page);
+    const auto opened = list->wzWeatherViewController();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(navigation->topViewController(), opened);
     EXPECT_TRUE(navigation->lastChangeWasAnimated());
-    EXPECT_EQ(page->nibName(), "WZWeatherWebViewController_iPhone");
-    EXPECT_EQ(page->webURL(), "http://ulvo.no/sted/bergen");
-    const auto& web = static_cast<HeadlessWebView&>(*page->webView());
+    EXPECT_EQ(opened->nibName(), "WZWeatherWebViewController_iPhone");
+    EXPECT_EQ(opened->webURL(), "http://ulvo.no/sted/bergen");
+    const auto& web = static_cast<HeadlessWebView&>(*opened->webView());
     EXPECT_EQ(web.requestedLoads().back(), "http://ulvo.no/sted/bergen");
 
     navigation->popViewController(true);
     table().selectRowByUser({0, 0});
-    EXPECT_EQ(list->wzWeatherViewController(), page);
+    EXPECT_EQ(list->wzWeatherViewController(), opened);
     EXPECT_EQ(web.requestedLoads().back(), "http://ulvo.no/sted/oslo");
 }
 

@@ -142,18 +142,18 @@ struct DesktopControl::Impl final : ControlHost {
         g_data_input_stream_read_line_async(
             connection->input, G_PRIORITY_DEFAULT, connection->cancellable,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* connection = static_cast<Connection*>(data);
+                auto* reading = static_cast<Connection*>(data);
                 gsize length = 0;
                 gchar* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source),
                                                                    result, &length, nullptr);
-                if (!line || !connection->owner) {
+                if (!line || !reading->owner) {
                     g_free(line);
-                    release(connection);
+                    release(reading);
                     return;
                 }
                 std::string command(line, length);
                 g_free(line);
-                connection->owner->handle(connection, command);
+                reading->owner->handle(reading, command);
             },
             connection);
     }
@@ -237,17 +237,17 @@ struct DesktopControl::Impl final : ControlHost {
         g_timeout_add_full(
             G_PRIORITY_DEFAULT_IDLE, kSettleLookMs,
             [](gpointer data) -> gboolean {
-                auto* wait = static_cast<Wait*>(data);
-                if (wait->alive.expired()) return G_SOURCE_REMOVE;
-                const auto [loading, looks] = wait->self->screenFingerprint();
-                wait->unchanged = looks == wait->last ? wait->unchanged + 1 : 0;
-                wait->last = looks;
-                if ((loading || wait->unchanged < kSettledLooks) &&
-                    g_get_monotonic_time() < wait->deadline) {
+                auto* settling = static_cast<Wait*>(data);
+                if (settling->alive.expired()) return G_SOURCE_REMOVE;
+                const auto [loading, looks] = settling->self->screenFingerprint();
+                settling->unchanged = looks == settling->last ? settling->unchanged + 1 : 0;
+                settling->last = looks;
+                if ((loading || settling->unchanged < kSettledLooks) &&
+                    g_get_monotonic_time() < settling->deadline) {
                     return G_SOURCE_CONTINUE;
                 }
-                wait->self->session.syncNow();
-                wait->then();
+                settling->self->session.syncNow();
+                settling->then();
                 return G_SOURCE_REMOVE;
             },
             wait, [](gpointer data) { delete static_cast<Wait*>(data); });

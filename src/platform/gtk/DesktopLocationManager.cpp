@@ -251,27 +251,28 @@ void GeoClueLocationManager::startClient() {
     g_dbus_proxy_call(
         client_->client, "Start", nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::weak_ptr<Client>> weak(static_cast<std::weak_ptr<Client>*>(data));
-            GError* error = nullptr;
-            GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &error);
-            const auto client = weak->lock();
-            if (reply) g_variant_unref(reply);
-            if (!client || !client->owner) {
-                if (error) g_error_free(error);
+            std::unique_ptr<std::weak_ptr<Client>> weakClient(
+                static_cast<std::weak_ptr<Client>*>(data));
+            GError* startError = nullptr;
+            GVariant* answer = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &startError);
+            const auto liveClient = weakClient->lock();
+            if (answer) g_variant_unref(answer);
+            if (!liveClient || !liveClient->owner) {
+                if (startError) g_error_free(startError);
                 return;
             }
-            if (error) {
+            if (startError) {
                 const bool denied =
-                    g_dbus_error_is_remote_error(error) &&
-                    g_str_has_suffix(g_dbus_error_get_remote_error(error), "AccessDenied");
-                Log::format("GeoClue: not started: {}", error->message);
-                g_error_free(error);
-                client->owner->state().changeAuthorizationStatus(
+                    g_dbus_error_is_remote_error(startError) &&
+                    g_str_has_suffix(g_dbus_error_get_remote_error(startError), "AccessDenied");
+                Log::format("GeoClue: not started: {}", startError->message);
+                g_error_free(startError);
+                liveClient->owner->state().changeAuthorizationStatus(
                     denied ? AuthorizationStatus::Denied : AuthorizationStatus::Restricted);
                 return;
             }
-            client->started = true;
-            client->owner->state().changeAuthorizationStatus(
+            liveClient->started = true;
+            liveClient->owner->state().changeAuthorizationStatus(
                 AuthorizationStatus::AuthorizedWhenInUse);
         },
         weak);

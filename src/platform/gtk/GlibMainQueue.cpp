@@ -4,25 +4,27 @@
 
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <unordered_map>
+
+#include "base/Mutex.h"
 
 namespace ulvo {
 
 struct GlibMainQueue::State {
-    std::mutex mutex;
-    std::deque<Task> tasks;
-    std::unordered_map<TimerId, guint> timers;  // pending timers and their GLib sources
-    TimerId nextId = 1;
-    bool drainScheduled = false;
-    int holds = 0;
-    bool alive = true;
-    std::function<void()> afterTasks;
+    Mutex mutex;
+    std::deque<Task> tasks GUARDED_BY(mutex);
+    // Pending timers and their GLib sources.
+    std::unordered_map<TimerId, guint> timers GUARDED_BY(mutex);
+    TimerId nextId GUARDED_BY(mutex) = 1;
+    bool drainScheduled GUARDED_BY(mutex) = false;
+    int holds GUARDED_BY(mutex) = 0;
+    bool alive GUARDED_BY(mutex) = true;
+    std::function<void()> afterTasks GUARDED_BY(mutex);
 
-    void scheduleDrainLocked(const std::shared_ptr<State>& self);
+    void scheduleDrainLocked(const std::shared_ptr<State>& self) REQUIRES(mutex);
     static gboolean drain(gpointer data);
     static gboolean fire(gpointer data);
-    void runAfterTasks();
+    void runAfterTasks() EXCLUDES(mutex);
 };
 
 namespace {
@@ -50,7 +52,7 @@ gboolean GlibMainQueue::State::drain(gpointer data) {
     const auto& self = *static_cast<std::shared_ptr<State>*>(data);
     std::deque<Task> batch;
     {
-        const std::lock_guard lock(self->mutex);
+        const MutexLock lock(self->mutex);
         self->drainScheduled = false;
         if (!self->alive || self->holds > 0) return G_SOURCE_REMOVE;
         batch.swap(self->tasks);
@@ -58,7 +60,7 @@ gboolean GlibMainQueue::State::drain(gpointer data) {
     for (const auto& task : batch)
         runGuarded(task);
     self->runAfterTasks();
-    const std::lock_guard lock(self->mutex);
+    const MutexLock lock(self->mutex);
     self->scheduleDrainLocked(self);
     return G_SOURCE_REMOVE;
 }
@@ -67,7 +69,7 @@ gboolean GlibMainQueue::State::fire(gpointer data) {
     auto* timer = static_cast<TimerData*>(data);
     const auto& self = timer->state;
     {
-        const std::lock_guard lock(self->mutex);
+        const MutexLock lock(self->mutex);
         // Cancelled, or the queue is gone: the task does not run.
         if (!self->alive || self->timers.erase(timer->id) == 0) return G_SOURCE_REMOVE;
         if (self->holds > 0) {
@@ -83,7 +85,7 @@ gboolean GlibMainQueue::State::fire(gpointer data) {
 void GlibMainQueue::State::runAfterTasks() {
     std::function<void()> hook;
     {
-        const std::lock_guard lock(mutex);
+        const MutexLock lock(mutex);
         hook = afterTasks;
     }
     if (hook) runGuarded(hook);
@@ -101,7 +103,7 @@ void GlibMainQueue::shutdown() {
     std::unordered_map<TimerId, guint> timers;
     std::function<void()> hook;
     {
-        const std::lock_guard lock(state_->mutex);
+        const MutexLock lock(state_->mutex);
         state_->alive = false;
         tasks.swap(state_->tasks);
         timers.swap(state_->timers);
@@ -113,7 +115,7 @@ void GlibMainQueue::shutdown() {
 }
 
 void GlibMainQueue::post(Task task) {
-    const std::lock_guard lock(state_->mutex);
+    const MutexLock lock(state_->mutex);
     if (!state_->alive) return;
     state_->tasks.push_back(std::move(task));
     state_->scheduleDrainLocked(state_);
@@ -121,7 +123,7 @@ void GlibMainQueue::post(Task task) {
 
 MainQueue::TimerId GlibMainQueue::postAfter(double seconds, Task task) {
     const auto milliseconds = static_cast<guint>(seconds > 0 ? seconds * 1000 + 0.5 : 0);
-    const std::lock_guard lock(state_->mutex);
+    const MutexLock lock(state_->mutex);
     const TimerId id = state_->nextId++;
     if (!state_->alive) return id;
     auto* data = new TimerData{state_, id, std::move(task)};
@@ -133,7 +135,7 @@ MainQueue::TimerId GlibMainQueue::postAfter(double seconds, Task task) {
 }
 
 void GlibMainQueue::cancel(TimerId id) {
-    const std::lock_guard lock(state_->mutex);
+    const MutexLock lock(state_->mutex);
     const auto it = state_->timers.find(id);
     if (it == state_->timers.end()) return;
     // Still pending (fire() erases first), so the source still exists.
@@ -146,17 +148,17 @@ bool GlibMainQueue::isCurrentThread() const {
 }
 
 void GlibMainQueue::setAfterTasksHook(std::function<void()> hook) {
-    const std::lock_guard lock(state_->mutex);
+    const MutexLock lock(state_->mutex);
     state_->afterTasks = std::move(hook);
 }
 
 void GlibMainQueue::hold() {
-    const std::lock_guard lock(state_->mutex);
+    const MutexLock lock(state_->mutex);
     ++state_->holds;
 }
 
 void GlibMainQueue::release() {
-    const std::lock_guard lock(state_->mutex);
+    const MutexLock lock(state_->mutex);
     if (state_->holds > 0) --state_->holds;
     state_->scheduleDrainLocked(state_);
 }

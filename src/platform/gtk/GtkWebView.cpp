@@ -299,7 +299,7 @@ void GtkWebView::evaluateJavaScript(const std::string& script, ScriptCompletion 
     webkit_web_view_evaluate_javascript(
         view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            std::unique_ptr<Call> finished(static_cast<Call*>(data));
             GError* error = nullptr;
             JSCValue* value =
                 webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -311,9 +311,9 @@ void GtkWebView::evaluateJavaScript(const std::string& script, ScriptCompletion 
             }
             if (value) g_object_unref(value);
             // A view that is gone has no one left to tell.
-            const auto self = lockView<GtkWebView>(call->view);
-            if (!self || !call->completion) return;
-            call->completion(answer, failure);
+            const auto self = lockView<GtkWebView>(finished->view);
+            if (!self || !finished->completion) return;
+            finished->completion(answer, failure);
             self->notifyListener();
         },
         call);
@@ -356,15 +356,15 @@ std::optional<Image> GtkWebView::snapshot(std::optional<double> scale) const {
     webkit_web_view_get_snapshot(
         view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+            std::unique_ptr<std::shared_ptr<Wait>> shot(static_cast<std::shared_ptr<Wait>*>(data));
             GError* error = nullptr;
-            (*wait)->texture =
+            (*shot)->texture =
                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (error) {
                 Log::format("snapshot failed: {}", error->message);
                 g_error_free(error);
             }
-            (*wait)->done = true;
+            (*shot)->done = true;
         },
         new std::shared_ptr<Wait>(wait));
     const auto queue = webContext_->mainQueue();

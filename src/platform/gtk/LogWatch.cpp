@@ -2,16 +2,16 @@
 
 #include <glib.h>
 
-#include <mutex>
+#include "base/Mutex.h"
 
 namespace ulvo {
 
 namespace {
 
 struct Record {
-    std::mutex mutex;
-    bool watching = false;
-    std::vector<std::string> problems;
+    Mutex mutex;
+    bool watching GUARDED_BY(mutex) = false;
+    std::vector<std::string> problems GUARDED_BY(mutex);
 };
 
 Record& record() {
@@ -31,7 +31,7 @@ const char* field(const GLogField* fields, gsize count, const char* key) {
 GLogWriterOutput writer(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
     if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) {
         Record& shared = record();
-        const std::lock_guard lock(shared.mutex);
+        const MutexLock lock(shared.mutex);
         if (shared.watching) {
             shared.problems.push_back(
                 std::string(field(fields, count, "GLIB_DOMAIN")) +
@@ -52,20 +52,20 @@ LogWatch::LogWatch() {
     }();
     (void)installed;
     Record& shared = record();
-    const std::lock_guard lock(shared.mutex);
+    const MutexLock lock(shared.mutex);
     shared.watching = true;
     shared.problems.clear();
 }
 
 LogWatch::~LogWatch() {
     Record& shared = record();
-    const std::lock_guard lock(shared.mutex);
+    const MutexLock lock(shared.mutex);
     shared.watching = false;
 }
 
 std::vector<std::string> LogWatch::problems() const {
     Record& shared = record();
-    const std::lock_guard lock(shared.mutex);
+    const MutexLock lock(shared.mutex);
     return shared.problems;
 }
 

@@ -94,17 +94,17 @@ void launchMail(const std::vector<ShareItem>& items,
     g_subprocess_wait_check_async(
         process, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(bool)>> done(
+            std::unique_ptr<std::function<void(bool)>> finish(
                 static_cast<std::function<void(bool)>*>(data));
-            GError* error = nullptr;
+            GError* waitError = nullptr;
             const bool succeeded =
-                g_subprocess_wait_check_finish(G_SUBPROCESS(source), result, &error);
-            if (error) {
-                Log::format("share: xdg-email failed: {}", error->message);
-                g_error_free(error);
+                g_subprocess_wait_check_finish(G_SUBPROCESS(source), result, &waitError);
+            if (waitError) {
+                Log::format("share: xdg-email failed: {}", waitError->message);
+                g_error_free(waitError);
             }
             g_object_unref(source);
-            (*done)(succeeded);
+            (*finish)(succeeded);
         },
         pending);
 }

@@ -10,8 +10,8 @@ void HeadlessLocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate>
     std::weak_ptr<bool> alive = alive_;
     mainQueue_.post([this, alive] {
         if (alive.expired()) return;
-        if (const auto delegate = delegate_.lock()) {
-            delegate->didChangeAuthorizationStatus(*this, status_);
+        if (const auto listener = delegate_.lock()) {
+            listener->didChangeAuthorizationStatus(*this, status_);
         }
     });
 }

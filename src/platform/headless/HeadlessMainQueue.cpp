@@ -10,27 +10,27 @@ HeadlessMainQueue::HeadlessMainQueue(std::shared_ptr<Clock> clock)
 
 void HeadlessMainQueue::post(Task task) {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         tasks_.push_back(std::move(task));
     }
-    wake_.notify_all();
+    wake_.notifyAll();
 }
 
 MainQueue::TimerId HeadlessMainQueue::postAfter(double seconds, Task task) {
     const double due = clock_->now().secondsSince1970 + (seconds > 0 ? seconds : 0);
     TimerId id = 0;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         id = nextId_++;
         timers_.emplace(TimerKey{due, id}, std::move(task));
         timerDue_.emplace(id, due);
     }
-    wake_.notify_all();
+    wake_.notifyAll();
     return id;
 }
 
 void HeadlessMainQueue::cancel(TimerId id) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     const auto it = timerDue_.find(id);
     if (it == timerDue_.end()) return;
     timers_.erase(TimerKey{it->second, id});
@@ -38,17 +38,17 @@ void HeadlessMainQueue::cancel(TimerId id) {
 }
 
 bool HeadlessMainQueue::isCurrentThread() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return std::this_thread::get_id() == owner_;
 }
 
 void HeadlessMainQueue::bindToCurrentThread() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     owner_ = std::this_thread::get_id();
 }
 
 std::optional<MainQueue::Task> HeadlessMainQueue::takeRunnable() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (!tasks_.empty()) {
         Task task = std::move(tasks_.front());
         tasks_.pop_front();
@@ -79,7 +79,7 @@ void HeadlessMainQueue::advance(double seconds) {
     while (true) {
         double due = 0;
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             if (timers_.empty() || timers_.begin()->first.first > target) break;
             due = timers_.begin()->first.first;
         }
@@ -97,7 +97,7 @@ bool HeadlessMainQueue::runUntil(const std::function<bool()>& done, double timeo
     while (true) {
         runUntilIdle();
         if (done()) return true;
-        std::unique_lock lock(mutex_);
+        MutexLock lock(mutex_);
         if (std::chrono::steady_clock::now() >= deadline) return false;
         auto wakeAt = deadline;
         if (!timers_.empty()) {
@@ -107,19 +107,23 @@ bool HeadlessMainQueue::runUntil(const std::function<bool()>& done, double timeo
                                      std::chrono::duration<double>(delay > 0 ? delay : 0));
             if (timerAt < wakeAt) wakeAt = timerAt;
         }
-        wake_.wait_until(lock, wakeAt, [&] { return !tasks_.empty() || quit_; });
-        if (quit_) return done();
+        wake_.waitUntil(mutex_, wakeAt,
+                        [&]() REQUIRES(mutex_) { return !tasks_.empty() || quit_; });
+        const bool quitting = quit_;
+        // `done` may itself take the lock (run()'s does).
+        lock.unlock();
+        if (quitting) return done();
     }
 }
 
 void HeadlessMainQueue::run() {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         quit_ = false;
     }
     runUntil(
         [this] {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             return quit_;
         },
         1e9);
@@ -127,20 +131,20 @@ void HeadlessMainQueue::run() {
 
 void HeadlessMainQueue::quit() {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         quit_ = true;
     }
-    wake_.notify_all();
+    wake_.notifyAll();
 }
 
 std::optional<double> HeadlessMainQueue::nextTimerDelay() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (timers_.empty()) return std::nullopt;
     return timers_.begin()->first.first - clock_->now().secondsSince1970;
 }
 
 std::size_t HeadlessMainQueue::pendingCount() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return tasks_.size() + timers_.size();
 }
 

@@ -5,13 +5,14 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/CondVar.h"
+#include "base/Mutex.h"
 #include "platform/Log.h"
 #include "platform/linux/CurlLibrary.h"
 
@@ -71,8 +72,10 @@ std::string_view trim(std::string_view s) {
 
 // What a caller's cancel and the callbacks that run its code agree on: the
 // code runs under the lock, so a cancel that returns has seen the last of it.
+// That code may start or cancel requests: this lock comes before the
+// engine's.
 struct CallbackGuard {
-    std::mutex mutex;
+    Mutex mutex;
     std::atomic<bool> cancelled{false};
 };
 
@@ -97,7 +100,7 @@ struct Transfer {
         curl->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
         if (url) response.url = url;
         if (!streaming->onResponse) return true;
-        const std::lock_guard lock(guard->mutex);
+        const MutexLock lock(guard->mutex);
         if (guard->cancelled || !streaming->onResponse(response)) {
             refused = !guard->cancelled;
             return false;
@@ -107,7 +110,7 @@ struct Transfer {
 
     bool deliverChunk(std::string_view chunk) {
         if (!streaming->onData) return true;
-        const std::lock_guard lock(guard->mutex);
+        const MutexLock lock(guard->mutex);
         if (guard->cancelled || !streaming->onData(chunk)) {
             refused = !guard->cancelled;
             return false;
@@ -151,29 +154,29 @@ template <typename Handle>
 class IdleHandles {
   public:
     // A kept handle, or null.
-    Handle* take() {
-        const std::lock_guard lock(mutex_);
+    Handle* take() EXCLUDES(mutex_) {
+        const MutexLock lock(mutex_);
         if (handles_.empty()) return nullptr;
         Handle* handle = handles_.back();
         handles_.pop_back();
         return handle;
     }
     // Keeps `handle`; false when enough are kept (the caller frees it).
-    bool keep(Handle* handle) {
-        const std::lock_guard lock(mutex_);
+    bool keep(Handle* handle) EXCLUDES(mutex_) {
+        const MutexLock lock(mutex_);
         if (handles_.size() >= kMaxIdle) return false;
         handles_.push_back(handle);
         return true;
     }
-    std::vector<Handle*> drain() {
-        const std::lock_guard lock(mutex_);
+    std::vector<Handle*> drain() EXCLUDES(mutex_) {
+        const MutexLock lock(mutex_);
         return std::exchange(handles_, {});
     }
 
   private:
     static constexpr std::size_t kMaxIdle = 8;
-    std::mutex mutex_;
-    std::vector<Handle*> handles_;
+    Mutex mutex_;
+    std::vector<Handle*> handles_ GUARDED_BY(mutex_);
 };
 
 // Connections, DNS answers and TLS sessions shared by every transfer of a
@@ -181,7 +184,7 @@ class IdleHandles {
 struct Connections {
     const CurlLibrary& curl;
     CURLSH* handle = nullptr;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    std::array<Mutex, CURL_LOCK_DATA_LAST> locks;
 
     explicit Connections(const CurlLibrary& library) : curl(library) {
         handle = curl.share_init();
@@ -241,10 +244,12 @@ struct Connections {
         if (!idleMultis.keep(multi)) curl.multi_cleanup(multi);
     }
 
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    // libcurl pairs each lock with an unlock: not something the analysis sees.
+    static void lock(CURL*, curl_lock_data data, curl_lock_access,
+                     void* user) NO_THREAD_SAFETY_ANALYSIS {
         static_cast<Connections*>(user)->locks[static_cast<std::size_t>(data)].lock();
     }
-    static void unlock(CURL*, curl_lock_data data, void* user) {
+    static void unlock(CURL*, curl_lock_data data, void* user) NO_THREAD_SAFETY_ANALYSIS {
         static_cast<Connections*>(user)->locks[static_cast<std::size_t>(data)].unlock();
     }
 };
@@ -400,7 +405,7 @@ struct CurlHttpClient::Job final : HttpRequestHandle::Cancellable {
     // Runs the completion (or the stream's onComplete) unless cancelled.
     void complete(HttpResult result) {
         {
-            const std::lock_guard lock(guard.mutex);
+            const MutexLock lock(guard.mutex);
             if (!guard.cancelled) {
                 if (streaming) {
                     if (handlers.onComplete) handlers.onComplete(std::move(result));
@@ -436,10 +441,10 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
         return connections_.get();
     }
 
-    void start(const std::shared_ptr<Job>& job) {
+    void start(const std::shared_ptr<Job>& job) EXCLUDES(mutex_) {
         Connections* const connections = this->connections();
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             if (connections && !stopping_) {
                 if (!multi_) {
                     multi_ = connections->curl.multi_init();
@@ -457,14 +462,14 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
         job->complete(connections ? cancelledError() : noLibrary());
     }
 
-    HttpResult perform(const HttpRequest& request) {
+    HttpResult perform(const HttpRequest& request) EXCLUDES(mutex_) {
         Connections* const connections = this->connections();
         if (!connections) return noLibrary();
         const CurlLibrary& curl = connections->curl;
         CURLM* const multi = connections->acquireMulti();
         if (!multi) return transportError(urlerror::kUnknown, "cannot create a transfer");
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             if (stopping_) {
                 connections->releaseMulti(multi);
                 return cancelledError();
@@ -493,18 +498,18 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
             }
         }
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             std::erase(blocking_, multi);
-            idle_.notify_all();
+            idle_.notifyAll();
         }
         connections->releaseMulti(multi);
         return std::move(*result);
     }
 
-    void stop() {
+    void stop() EXCLUDES(mutex_) {
         std::thread thread;
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             if (stopping_) return;
             stopping_ = true;
             // A multi handle exists only once the connections do.
@@ -523,26 +528,26 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
         }
         // Blocking requests return promptly once woken; wait for them so
         // that nothing still uses the connections afterwards.
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return blocking_.empty(); });
+        const MutexLock lock(mutex_);
+        idle_.wait(mutex_, [this]() REQUIRES(mutex_) { return blocking_.empty(); });
     }
 
-    void wake() {
-        const std::lock_guard lock(mutex_);
+    void wake() EXCLUDES(mutex_) {
+        const MutexLock lock(mutex_);
         if (multi_) connections_->curl.multi_wakeup(multi_);
     }
 
     bool onTransferThread() const { return std::this_thread::get_id() == transferThread_.load(); }
 
-    std::size_t inFlight() const {
-        const std::lock_guard lock(mutex_);
+    std::size_t inFlight() const EXCLUDES(mutex_) {
+        const MutexLock lock(mutex_);
         return asyncPending_ + blocking_.size();
     }
 
-    void waitForAll() {
+    void waitForAll() EXCLUDES(mutex_) {
         if (onTransferThread()) return;  // a completion waiting for itself
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return asyncPending_ == 0; });
+        const MutexLock lock(mutex_);
+        idle_.wait(mutex_, [this]() REQUIRES(mutex_) { return asyncPending_ == 0; });
     }
 
   private:
@@ -553,7 +558,7 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
 
     // The transfer thread: takes new requests, drops cancelled ones, drives
     // the transfers and completes those that end, until stop().
-    void run() {
+    void run() EXCLUDES(mutex_) {
         const CurlLibrary& curl = connections_->curl;
         std::vector<std::shared_ptr<Job>> running;
         const auto forget = [&](const std::shared_ptr<Job>& job) {
@@ -565,7 +570,7 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
         while (!stopping) {
             std::deque<std::shared_ptr<Job>> incoming;
             {
-                const std::lock_guard lock(mutex_);
+                const MutexLock lock(mutex_);
                 incoming.swap(incoming_);
                 stopping = stopping_;
             }
@@ -612,45 +617,50 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
             forget(job);
             finish(*job, cancelledError());
         }
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         curl.multi_cleanup(multi_);
         multi_ = nullptr;
     }
 
     // Completes a job (nothing: it was cancelled) and counts it out.
-    void finish(Job& job, std::optional<HttpResult> result) {
+    void finish(Job& job, std::optional<HttpResult> result) EXCLUDES(mutex_) {
         if (result) job.complete(std::move(*result));
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         --asyncPending_;
-        idle_.notify_all();
+        idle_.notifyAll();
     }
 
     std::once_flag connectionsOnce_;
     std::unique_ptr<Connections> connections_;
-    mutable std::mutex mutex_;
-    std::condition_variable idle_;
-    std::deque<std::shared_ptr<Job>> incoming_;
-    std::size_t asyncPending_ = 0;
-    std::vector<CURLM*> blocking_;  // the multi handles of blocking requests running
-    std::atomic<bool> stopping_{false};
-    CURLM* multi_ = nullptr;  // the transfer thread's
-    std::thread thread_;
+    // Never held while a caller's code runs; held while handing a multi
+    // handle back to the idle ones (their lock comes after this one).
+    mutable Mutex mutex_;
+    CondVar idle_;
+    std::deque<std::shared_ptr<Job>> incoming_ GUARDED_BY(mutex_);
+    std::size_t asyncPending_ GUARDED_BY(mutex_) = 0;
+    // The multi handles of blocking requests running.
+    std::vector<CURLM*> blocking_ GUARDED_BY(mutex_);
+    std::atomic<bool> stopping_{false};  // set under mutex_; read without it too
+    // The transfer thread's: set under mutex_ before that thread starts,
+    // cleared under it as the thread ends, read by the thread without it.
+    CURLM* multi_ = nullptr;
+    std::thread thread_ GUARDED_BY(mutex_);
     std::atomic<std::thread::id> transferThread_{};
 };
 
 void CurlHttpClient::Job::cancel() {
-    const auto engine = this->engine.lock();
+    const auto liveEngine = engine.lock();
     // On the transfer thread no handler of this job can be running but the
     // one cancelling, which holds the lock already.
-    if (engine && engine->onTransferThread()) {
+    if (liveEngine && liveEngine->onTransferThread()) {
         guard.cancelled = true;
         return;
     }
     {
-        const std::lock_guard lock(guard.mutex);
+        const MutexLock lock(guard.mutex);
         guard.cancelled = true;
     }
-    if (engine) engine->wake();
+    if (liveEngine) liveEngine->wake();
 }
 
 CurlHttpClient::CurlHttpClient() : engine_(std::make_shared<Engine>()) {}

@@ -91,7 +91,7 @@ std::string LinuxDeviceInfo::machineName() const {
 }
 
 const LinuxDeviceInfo::Release& LinuxDeviceInfo::release() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (!release_) {
         Release release;
         if (const auto text = files::read(osRelease_); text.hasValue()) {
@@ -117,7 +117,7 @@ std::string LinuxDeviceInfo::systemVersion() const {
 }
 
 ScreenSize LinuxDeviceInfo::screenSize() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return screen_;
 }
 
@@ -131,17 +131,17 @@ std::string LinuxDeviceInfo::identifierForVendor() const {
 }
 
 ApplicationState LinuxDeviceInfo::applicationState() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return state_;
 }
 
 void LinuxDeviceInfo::setScreenSize(ScreenSize size) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     screen_ = size;
 }
 
 void LinuxDeviceInfo::setApplicationState(ApplicationState state) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     state_ = state;
 }
 

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/Mutex.h"
 #include "platform/DeviceInfo.h"
 
 namespace ulvo {
@@ -40,13 +40,14 @@ class LinuxDeviceInfo final : public DeviceInfo {
         std::string name;
         std::string version;
     };
-    const Release& release() const;
+    // Read once; the reference stays valid and unchanged.
+    const Release& release() const EXCLUDES(mutex_);
 
     const std::filesystem::path osRelease_;
-    mutable std::mutex mutex_;
-    mutable std::optional<Release> release_;
-    ScreenSize screen_;
-    ApplicationState state_ = ApplicationState::Active;
+    mutable Mutex mutex_;
+    mutable std::optional<Release> release_ GUARDED_BY(mutex_);
+    ScreenSize screen_ GUARDED_BY(mutex_);
+    ApplicationState state_ GUARDED_BY(mutex_) = ApplicationState::Active;
 };
 
 }  // namespace ulvo
