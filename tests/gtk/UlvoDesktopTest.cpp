@@ -234,8 +234,10 @@ TEST_F(UlvoDesktopTest, AControlSocketPathHoldingAnotherFileIsRefusedAndKept) {
 // shows the network alert and the notice in the page area; a site that
 // refuses the connection while the network is there gets the notice alone.
 TEST_F(UlvoDesktopTest, AFirstLaunchOfflineShowsTheNetworkAlertAndTheNotice) {
-    if (runProcess("/usr/bin/unshare", {"-n", "true"}).exitCode != 0) {
-        GTEST_SKIP() << "no network namespaces here (unshare -n)";
+    // iproute2 brings the namespace's loopback up (the control socket and
+    // the test's servers stay reachable).
+    if (runProcess("/usr/bin/unshare", {"-n", "ip", "link", "set", "lo", "up"}).exitCode != 0) {
+        GTEST_SKIP() << "no network namespaces here (unshare -n, ip)";
     }
     struct Case {
         const char* name;

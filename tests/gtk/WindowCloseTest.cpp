@@ -11,10 +11,16 @@
 #include <fstream>
 #include <regex>
 
+#include "ATiOSLib/ATTag.h"
 #include "ControlClient.h"
 #include "DemoServers.h"
 #include "PointerLock.h"
+#include "app/WZAppDelegate.h"
 #include "base/Plist.h"
+#include "platform/gtk/DesktopSession.h"
+#include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/ShellWindow.h"
+#include "platform/gtk/WidgetQuery.h"
 #include "support/Process.h"
 #include "support/StallingServers.h"
 
@@ -96,6 +102,52 @@ TEST_F(WindowCloseTest, ClosingTheWindowEndsTheAppPromptlyWhileAServerStalls) {
         EXPECT_EQ(ulvo.output().find("Gtk-WARNING"), std::string::npos) << ulvo.output();
         stalling.release();
     }
+}
+
+// Nothing lost: with the XITI store keeping failed hits (mode 1), closing
+// the window while the collector stalls leaves the launch's hits in the
+// store, where `ulvoctl hits list` finds them afterwards.
+TEST_F(WindowCloseTest, HitsTheStalledCollectorDidNotTakeAreKeptInTheStore) {
+    stalling.stall(ServerRole::Xiti);
+    const auto infoPlist = files.path() / "Info.plist";
+    std::ofstream(infoPlist) << plist::encode(Value(stalling.infoKeys("localhost:" +
+                                                                      std::to_string(site.port()))))
+                                    .value();
+    const auto appHome = files.path() / "app";
+    {
+        DesktopOptions options;
+        options.home = appHome;
+        options.infoPlist = infoPlist;
+        DesktopSession session(options, nullptr);
+        ATTag::sharedATTag(session.platform())->setOfflineMode(1);
+        std::shared_ptr<WZAppDelegate> app;
+        ASSERT_TRUE(session.launch([&](Platform& platform) {
+            app = WZAppDelegate::create(platform);
+            return app;
+        }));
+        const auto waitFor = [](const std::function<bool()>& done) {
+            return GlibMainQueue::iterateUntil(done, 20);
+        };
+        ASSERT_TRUE(waitFor([&] { return session.pagesLoaded() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return stalling.server(ServerRole::Xiti).requestCount() > 0; }));
+        GlibMainQueue::iterateUntil([] { return false; }, 0.4);
+        // The close button ends the header bar, at the window's top right.
+        auto* window = reinterpret_cast<GtkWidget*>(session.window()->gtkWindow());
+        const auto [width, height] = widgetSize(window);
+        const auto point = clickPointOf(window, (width - 20.0) / width, 20.0 / height);
+        ASSERT_TRUE(point);
+        const std::string id = std::to_string(point->window);
+        ASSERT_TRUE(xdotool({"windowraise", id, "mousemove", "--window", id,
+                             std::to_string(point->x), std::to_string(point->y), "click", "1"}));
+        ASSERT_TRUE(waitFor([&] { return session.hasTerminated(); }));
+        app.reset();
+    }
+    stalling.release();
+    const auto listed = runProcess(
+        builtProgram("tools/ulvoctl/ulvoctl"),
+        {"hits", "list", "--home", appHome.string(), "--info-plist", infoPlist.string()});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("/hit.xitif?"), std::string::npos) << listed.out;
 }
 
 }  // namespace
