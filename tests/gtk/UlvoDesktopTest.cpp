@@ -233,7 +233,7 @@ TEST_F(UlvoDesktopTest, AControlSocketPathHoldingAnotherFileIsRefusedAndKept) {
 // network route (a network namespace holding only the loopback) the app
 // shows the network alert and the notice in the page area; a site that
 // refuses the connection while the network is there gets the notice alone.
-TEST_F(UlvoDesktopTest, AFirstLaunchOfflineShowsTheNetworkAlertAndTheNotice) {
+TEST_F(UlvoDesktopTest, AFirstLaunchOfflineShowsTheNoticeAndNoAlert) {
     // iproute2 brings the namespace's loopback up (the control socket and
     // the test's servers stay reachable).
     if (runProcess("/usr/bin/unshare", {"-n", "ip", "link", "set", "lo", "up"}).exitCode != 0) {
@@ -243,7 +243,7 @@ TEST_F(UlvoDesktopTest, AFirstLaunchOfflineShowsTheNetworkAlertAndTheNotice) {
         const char* name;
         bool withoutNetwork;
         const char* siteHost;
-        bool alert;
+        const char* logged;
     };
     // A port nobody listens on: the demo server's, once it has gone.
     const int closedPort = [] {
@@ -251,8 +251,10 @@ TEST_F(UlvoDesktopTest, AFirstLaunchOfflineShowsTheNetworkAlertAndTheNotice) {
         return gone.port();
     }();
     const std::string refused = "127.0.0.1:" + std::to_string(closedPort);
-    for (const Case& c : {Case{"offline", true, "weather.ulvo.invalid", true},
-                          Case{"refused", false, refused.c_str(), false}}) {
+    // Either way the load fails before the page commits: the notice, and no
+    // alert, as on a phone.
+    for (const Case& c : {Case{"offline", true, "weather.ulvo.invalid", "reported as -1009"},
+                          Case{"refused", false, refused.c_str(), "reported as -1004"}}) {
         SCOPED_TRACE(c.name);
         infoPlist = writeInfoPlist(
             home.path(),
@@ -279,24 +281,15 @@ TEST_F(UlvoDesktopTest, AFirstLaunchOfflineShowsTheNetworkAlertAndTheNotice) {
         }
         ControlClient client(socket.string());
         ASSERT_TRUE(client.connected()) << ulvo->output();
-        // The failure is logged as the page gives up, before the alert
-        // (on the same thread): the state asked afterwards holds it.
+        // The failure is logged as the page gives up, before any alert
+        // (on the same thread): the state asked afterwards would hold it.
         ASSERT_TRUE(ulvo->waitForLine("web view: http://", 30s)) << ulvo->output();
         const Value state = client.send("state");
-        if (c.alert) {
-            EXPECT_EQ(state["alert"]["title"], Value("Error")) << json::encode(state);
-            EXPECT_EQ(state["alert"]["message"],
-                      Value("please check your network connection or that you are not in "
-                            "airplane mode"));
-        } else {
-            EXPECT_TRUE(state["alert"].isNull()) << json::encode(state);
-        }
+        EXPECT_TRUE(state["alert"].isNull()) << json::encode(state);
         EXPECT_EQ(client.send("quit")["ok"], Value(true));
         EXPECT_EQ(ulvo->wait(30s), 0);
         const std::string& output = ulvo->output();
-        EXPECT_NE(output.find(c.alert ? "reported as -1009" : "reported as -1004"),
-                  std::string::npos)
-            << output;
+        EXPECT_NE(output.find(c.logged), std::string::npos) << output;
         EXPECT_NE(output.find("screenshot: "), std::string::npos) << output;
         EXPECT_EQ(output.find("Gtk-CRITICAL"), std::string::npos) << output;
         EXPECT_EQ(output.find("Gtk-WARNING"), std::string::npos) << output;

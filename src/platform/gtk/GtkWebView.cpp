@@ -102,11 +102,6 @@ Error errorFromEngine(std::string_view domain, int code, std::string message, bo
     return error;
 }
 
-bool reportedAsNavigationFailure(const Error& error) {
-    return error.domain == errordomain::kUrl &&
-           (error.code == urlerror::kNotConnectedToInternet || error.code == urlerror::kTimedOut);
-}
-
 std::optional<std::string> loadFailureText(const Error& error) {
     if (error.domain == errordomain::kUrl) {
         switch (error.code) {
@@ -516,7 +511,7 @@ bool GtkWebView::loadFailed(int event, const char* uri, const void* rawError) {
     // (under any alert the page shows).
     if (const auto text = loadFailureText(failure)) showFailureNotice(uri ? uri : "", *text);
     if (const auto listener = delegate()) {
-        if (event == WEBKIT_LOAD_STARTED && !reportedAsNavigationFailure(failure)) {
+        if (event == WEBKIT_LOAD_STARTED) {
             listener->didFailProvisionalNavigation(*this, failure);
         } else {
             listener->didFailNavigation(*this, failure);

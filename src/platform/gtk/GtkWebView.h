@@ -127,11 +127,6 @@ Error errorFromEngine(std::string_view domain, int code, std::string message);
 // other than the loopback is "not connected" (-1009), as on a phone.
 Error errorFromEngine(std::string_view domain, int code, std::string message, bool networkAvailable,
                       std::string_view host);
-// Whether a failure before the page's first byte reaches the delegate as a
-// failed navigation rather than a failed provisional one: no network and
-// time-outs. This engine reports a missing network only before the page
-// commits, so a first launch offline would otherwise never hear of it.
-bool reportedAsNavigationFailure(const Error& error);
 // What the page area says about a failed load; none for a load that was
 // stopped rather than failed (cancelled, stopped by the policy).
 std::optional<std::string> loadFailureText(const Error& error);
