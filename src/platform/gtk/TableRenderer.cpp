@@ -199,8 +199,8 @@ GtkWidget* TableRenderer::renderCellOverlay(const std::shared_ptr<TableView>& ta
                                              [this, overlay](int, double, double) {
                                                  const RowTarget* target = rowTargetOf(overlay);
                                                  if (!target) return;
-                                                 if (const auto table = target->table.lock())
-                                                     table->selectRowByUser(target->indexPath);
+                                                 if (const auto tapped = target->table.lock())
+                                                     tapped->selectRowByUser(target->indexPath);
                                                  requestSync_();
                                              });
     gtk_widget_add_controller(overlay, GTK_EVENT_CONTROLLER(click));
