@@ -21,20 +21,26 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://ulvo.no/)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# libcurl is opened at the first request (dlopen), so shlibdeps cannot see
-# it: the dependency is named here, with the version its shlibs file asks.
-set(ulvo_curl_depends libcurl4)
-file(GLOB ulvo_curl_shlibs /var/lib/dpkg/info/libcurl4*.shlibs)
-if(ulvo_curl_shlibs)
-  list(GET ulvo_curl_shlibs 0 ulvo_curl_shlibs)
-  file(STRINGS ${ulvo_curl_shlibs} ulvo_curl_line REGEX "^libcurl 4 ")
-  if(ulvo_curl_line MATCHES "^libcurl 4 (.+)$")
-    set(ulvo_curl_depends "${CMAKE_MATCH_1}")
+# libcurl (at the first request) and SQLite (at the first hit kept offline)
+# are opened with dlopen, so shlibs cannot see them: the dependencies are
+# named here, with the versions their shlibs files ask.
+function(ulvo_opened_library_depends out package library soversion)
+  set(depends ${package})
+  file(GLOB shlibs /var/lib/dpkg/info/${package}*.shlibs)
+  if(shlibs)
+    list(GET shlibs 0 shlibs)
+    file(STRINGS ${shlibs} line REGEX "^${library} ${soversion} ")
+    if(line MATCHES "^${library} ${soversion} (.+)$")
+      set(depends "${CMAKE_MATCH_1}")
+    endif()
   endif()
-endif()
+  set(${out} "${depends}" PARENT_SCOPE)
+endfunction()
+ulvo_opened_library_depends(ulvo_curl_depends libcurl4 libcurl 4)
+ulvo_opened_library_depends(ulvo_sqlite_depends libsqlite3-0 libsqlite3 0)
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ulvo-tools)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ulvo_curl_depends}")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ulvo_curl_depends}, ${ulvo_sqlite_depends}")
 # The first line is the synopsis; CPack indents the rest.
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "headless app and command-line tool of the Ulvo weather app

@@ -1,12 +1,12 @@
 #include "ATiOSLib/ATDbHelper.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
 
 #include "ATiOSLib/ATException.h"
+#include "ATiOSLib/SqliteLibrary.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -14,6 +14,11 @@
 namespace ulvo {
 
 namespace {
+
+// SQLite once a connection exists: the library is loaded by then.
+const SqliteLibrary& sqlite() {
+    return *SqliteLibrary::get();
+}
 
 constexpr const char* kCreateAddStatement = "Error while creating add statement. '{}'";
 constexpr const char* kInserting = "Error while inserting data. '{}'";
@@ -23,10 +28,10 @@ constexpr const char* kCreateUpdateStatement = "Error while creating update stat
 constexpr const char* kUpdating = "Error while updating. '{}'";
 
 struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    void operator()(sqlite3* db) const { sqlite().close_v2(db); }
 };
 struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    void operator()(sqlite3_stmt* statement) const { sqlite().finalize(statement); }
 };
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
@@ -36,8 +41,8 @@ class StatementUse {
   public:
     explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
     ~StatementUse() {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
+        sqlite().reset(statement_);
+        sqlite().clear_bindings(statement_);
     }
     StatementUse(const StatementUse&) = delete;
     StatementUse& operator=(const StatementUse&) = delete;
@@ -48,13 +53,13 @@ class StatementUse {
 
 [[noreturn]] void raise(const char* pattern, sqlite3* db) {
     throw ATException(kNSInternalInconsistencyException,
-                      fmt::format(fmt::runtime(pattern), db ? sqlite3_errmsg(db) : "no database"));
+                      fmt::format(fmt::runtime(pattern), db ? sqlite().errmsg(db) : "no database"));
 }
 
 Statement prepare(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
-    if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    if (!db || sqlite().prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        if (statement) sqlite().finalize(statement);
         return nullptr;
     }
     return Statement(statement);
@@ -69,17 +74,17 @@ bool isDamage(int code) {
 // transaction), the table, and a quick integrity check. Returns a
 // description of the damage when the file is not a sound database.
 std::optional<std::string> prepareConnection(sqlite3* db) {
-    sqlite3_busy_timeout(db, 5000);
+    sqlite().busy_timeout(db, 5000);
     for (const char* sql :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA quick_check",
           "CREATE TABLE IF NOT EXISTS Hits (id INTEGER PRIMARY KEY, date REAL, hit TEXT)"}) {
         sqlite3_stmt* raw = nullptr;
-        int code = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+        int code = sqlite().prepare_v2(db, sql, -1, &raw, nullptr);
         const Statement statement(raw);
-        if (code == SQLITE_OK) code = sqlite3_step(raw);
-        if (isDamage(code)) return std::string(sqlite3_errmsg(db));
+        if (code == SQLITE_OK) code = sqlite().step(raw);
+        if (isDamage(code)) return std::string(sqlite().errmsg(db));
         if (code == SQLITE_ROW && std::string_view(sql) == "PRAGMA quick_check") {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+            const auto* text = reinterpret_cast<const char*>(sqlite().column_text(raw, 0));
             if (!text || std::string_view(text) != "ok") {
                 return std::string(text ? text : "integrity check failed");
             }
@@ -89,8 +94,8 @@ std::optional<std::string> prepareConnection(sqlite3* db) {
 }
 
 std::string columnText(sqlite3_stmt* statement, int column) {
-    const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    const int length = sqlite3_column_bytes(statement, column);
+    const auto* text = static_cast<const char*>(sqlite().column_blob(statement, column));
+    const int length = sqlite().column_bytes(statement, column);
     return text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
@@ -140,8 +145,10 @@ void ATDbHelper::openLocked() {
     }
 
     const auto open = [this] {
+        const SqliteLibrary* const library = SqliteLibrary::get();
+        if (!library) return Database();
         sqlite3* raw = nullptr;
-        sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        library->open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         return Database(raw);
     };
     Database db = open();
@@ -179,9 +186,9 @@ void ATDbHelper::saveOfflineHit(std::string_view hit) {
     if (!c.insert) c.insert = prepare(c.db.get(), "insert into Hits(hit) Values(?)");
     if (!c.insert) raise(kCreateAddStatement, c.db.get());
     const StatementUse use(c.insert.get());
-    sqlite3_bind_text(c.insert.get(), 1, hit.data(), static_cast<int>(hit.size()),
-                      SQLITE_TRANSIENT);
-    if (sqlite3_step(c.insert.get()) != SQLITE_DONE) raise(kInserting, c.db.get());
+    sqlite().bind_text(c.insert.get(), 1, hit.data(), static_cast<int>(hit.size()),
+                       SQLITE_TRANSIENT);
+    if (sqlite().step(c.insert.get()) != SQLITE_DONE) raise(kInserting, c.db.get());
 }
 
 void ATDbHelper::deleteHitsFromDatabase() {
@@ -194,20 +201,20 @@ void ATDbHelper::deleteAllLocked() {
     if (!c.deleteAll) c.deleteAll = prepare(c.db.get(), "delete from Hits");
     if (!c.deleteAll) raise(kCreateDeleteStatement, c.db.get());
     const StatementUse use(c.deleteAll.get());
-    if (sqlite3_step(c.deleteAll.get()) != SQLITE_DONE) raise(kDeleting, c.db.get());
+    if (sqlite().step(c.deleteAll.get()) != SQLITE_DONE) raise(kDeleting, c.db.get());
 }
 
 void ATDbHelper::execute(const std::string& sql, const char* prepareError, const char* stepError) {
     sqlite3* db = connection().db.get();
     const Statement statement = prepare(db, sql);
     if (!statement) raise(prepareError, db);
-    if (sqlite3_step(statement.get()) != SQLITE_DONE) raise(stepError, db);
+    if (sqlite().step(statement.get()) != SQLITE_DONE) raise(stepError, db);
 }
 
 int ATDbHelper::queryInt(const std::string& sql) {
     const Statement statement = prepare(connection().db.get(), sql);
-    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
-    return sqlite3_column_int(statement.get(), 0);
+    if (!statement || sqlite().step(statement.get()) != SQLITE_ROW) return 0;
+    return sqlite().column_int(statement.get(), 0);
 }
 
 void ATDbHelper::deleteHitsOffline(int count) {
@@ -228,7 +235,7 @@ void ATDbHelper::deleteHitsOffline(int count) {
             }
             execute("COMMIT", kCreateUpdateStatement, kUpdating);
         } catch (...) {
-            sqlite3_exec(connection().db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite().exec(connection().db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
         return;
@@ -257,9 +264,9 @@ std::vector<ATHit> ATDbHelper::readAllHits() {
     std::vector<ATHit> hits;
     const Statement statement = prepare(connection().db.get(), "select * from Hits");
     if (!statement) return hits;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    while (sqlite().step(statement.get()) == SQLITE_ROW) {
         ATHit hit;
-        hit.hitId = sqlite3_column_int(statement.get(), 0);
+        hit.hitId = sqlite().column_int(statement.get(), 0);
         hit.hitUrl = columnText(statement.get(), 2);
         hits.push_back(std::move(hit));
     }
@@ -271,7 +278,7 @@ std::optional<Date> ATDbHelper::getDateFromHit(int index) {
     if (index > queryInt("select count(*) from Hits")) return std::nullopt;
     const Statement statement =
         prepare(connection().db.get(), fmt::format("select * from Hits where id={}", index));
-    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+    if (!statement || sqlite().step(statement.get()) != SQLITE_ROW) return std::nullopt;
     return dateFromHitText(columnText(statement.get(), 2));
 }
 
@@ -296,11 +303,11 @@ void ATDbHelper::removeReplayedHit(const ATHit& hit) {
         const Statement statement = prepare(db, sql);
         if (!statement) raise(kCreateDeleteStatement, db);
         int index = 1;
-        if (withId) sqlite3_bind_int(statement.get(), index++, hit.hitId);
-        sqlite3_bind_text(statement.get(), index, hit.hitUrl.data(),
-                          static_cast<int>(hit.hitUrl.size()), SQLITE_STATIC);
-        if (sqlite3_step(statement.get()) != SQLITE_DONE) raise(kDeleting, db);
-        return sqlite3_changes(db);
+        if (withId) sqlite().bind_int(statement.get(), index++, hit.hitId);
+        sqlite().bind_text(statement.get(), index, hit.hitUrl.data(),
+                           static_cast<int>(hit.hitUrl.size()), SQLITE_STATIC);
+        if (sqlite().step(statement.get()) != SQLITE_DONE) raise(kDeleting, db);
+        return sqlite().changes(db);
     };
     if (run("delete from Hits where id=? and hit=?", true) > 0) return;
     run("delete from Hits where id=(select min(id) from Hits where hit=?)", false);
@@ -309,14 +316,14 @@ void ATDbHelper::removeReplayedHit(const ATHit& hit) {
 void ATDbHelper::renumberHits() {
     const MutexLock lock(mutex_);
     const Statement extent = prepare(connection().db.get(), "select count(*), max(id) from Hits");
-    if (!extent || sqlite3_step(extent.get()) != SQLITE_ROW) return;
-    if (sqlite3_column_int(extent.get(), 0) == sqlite3_column_int(extent.get(), 1)) return;
+    if (!extent || sqlite().step(extent.get()) != SQLITE_ROW) return;
+    if (sqlite().column_int(extent.get(), 0) == sqlite().column_int(extent.get(), 1)) return;
 
     std::vector<int> ids;
     const Statement select = prepare(connection().db.get(), "select id from Hits order by id");
     if (!select) return;
-    while (sqlite3_step(select.get()) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int(select.get(), 0));
+    while (sqlite().step(select.get()) == SQLITE_ROW)
+        ids.push_back(sqlite().column_int(select.get(), 0));
 
     sqlite3* db = connection().db.get();
     const Statement move = prepare(db, "update Hits set id=? where id=?");
@@ -329,13 +336,13 @@ void ATDbHelper::renumberHits() {
             const int target = static_cast<int>(rank) + 1;
             if (ids[rank] == target) continue;
             const StatementUse use(move.get());
-            sqlite3_bind_int(move.get(), 1, target);
-            sqlite3_bind_int(move.get(), 2, ids[rank]);
-            if (sqlite3_step(move.get()) != SQLITE_DONE) raise(kUpdating, db);
+            sqlite().bind_int(move.get(), 1, target);
+            sqlite().bind_int(move.get(), 2, ids[rank]);
+            if (sqlite().step(move.get()) != SQLITE_DONE) raise(kUpdating, db);
         }
         execute("COMMIT", kCreateUpdateStatement, kUpdating);
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }

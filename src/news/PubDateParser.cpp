@@ -8,9 +8,21 @@ namespace ulvo {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// Three-letter names as numbers (their bytes, first one highest), so that a
+// name is found with integer compares.
+constexpr std::uint32_t nameCode(const char* name) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+           static_cast<unsigned char>(name[2]);
+}
+
+constexpr std::array<std::uint32_t, 7> kDays = {nameCode("Sun"), nameCode("Mon"), nameCode("Tue"),
+                                                nameCode("Wed"), nameCode("Thu"), nameCode("Fri"),
+                                                nameCode("Sat")};
+constexpr std::array<std::uint32_t, 12> kMonths = {
+    nameCode("Jan"), nameCode("Feb"), nameCode("Mar"), nameCode("Apr"),
+    nameCode("May"), nameCode("Jun"), nameCode("Jul"), nameCode("Aug"),
+    nameCode("Sep"), nameCode("Oct"), nameCode("Nov"), nameCode("Dec")};
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's method).
 std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
@@ -28,20 +40,22 @@ unsigned daysInMonth(int year, unsigned month) {
     return month == 2 && leap ? 29 : kLengths[month - 1];
 }
 
-// The number in text[at, at + count) when it is all digits, else -1.
-int digits(std::string_view text, std::size_t at, std::size_t count) {
+// The number of `count` digits at `at`, or -1 when one is not a digit.
+int digits(const char* at, int count) {
     int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
-        value = value * 10 + (text[i] - '0');
+    for (int i = 0; i < count; ++i) {
+        const unsigned digit = static_cast<unsigned char>(at[i]) - unsigned{'0'};
+        if (digit > 9) return -1;
+        value = value * 10 + static_cast<int>(digit);
     }
     return value;
 }
 
 template <std::size_t N>
-int indexOf(const std::array<std::string_view, N>& names, std::string_view name) {
+int indexOf(const std::array<std::uint32_t, N>& codes, const char* name) {
+    const std::uint32_t code = nameCode(name);
     for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == name) return static_cast<int>(i);
+        if (codes[i] == code) return static_cast<int>(i);
     }
     return -1;
 }
@@ -52,20 +66,21 @@ int indexOf(const std::array<std::string_view, N>& names, std::string_view name)
 // Nullopt for anything else, which ICU then decides.
 std::optional<Date> parseCommonForm(std::string_view text) {
     constexpr std::string_view kShape = "Ddd, 00 Mmm 0000 00:00:00 +0000";
-    if (text.size() != kShape.size() || text.substr(3, 2) != ", " || text[7] != ' ' ||
+    if (text.size() != kShape.size() || text[3] != ',' || text[4] != ' ' || text[7] != ' ' ||
         text[11] != ' ' || text[16] != ' ' || text[19] != ':' || text[22] != ':' ||
         text[25] != ' ' || (text[26] != '+' && text[26] != '-')) {
         return std::nullopt;
     }
-    const int weekday = indexOf(kDays, text.substr(0, 3));
-    const int month = indexOf(kMonths, text.substr(8, 3)) + 1;
-    const int day = digits(text, 5, 2);
-    const int year = digits(text, 12, 4);
-    const int hour = digits(text, 17, 2);
-    const int minute = digits(text, 20, 2);
-    const int second = digits(text, 23, 2);
-    const int offsetHours = digits(text, 27, 2);
-    const int offsetMinutes = digits(text, 29, 2);
+    const char* const at = text.data();
+    const int weekday = indexOf(kDays, at);
+    const int month = indexOf(kMonths, at + 8) + 1;
+    const int day = digits(at + 5, 2);
+    const int year = digits(at + 12, 4);
+    const int hour = digits(at + 17, 2);
+    const int minute = digits(at + 20, 2);
+    const int second = digits(at + 23, 2);
+    const int offsetHours = digits(at + 27, 2);
+    const int offsetMinutes = digits(at + 29, 2);
     if (weekday < 0 || month < 1 || year < 1600 || day < 1 ||
         day > static_cast<int>(daysInMonth(year, static_cast<unsigned>(month))) || hour < 0 ||
         hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || offsetHours < 0 ||
@@ -82,11 +97,13 @@ std::optional<Date> parseCommonForm(std::string_view text) {
 }  // namespace
 
 std::optional<Date> PubDateParser::parse(std::string_view text) {
+    // The common form starts with a letter, so white space in front never
+    // reaches it.
+    if (const auto date = parseCommonForm(text)) return date;
     // Taken as it is: ICU would skip white space in front.
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
         return std::nullopt;
     }
-    if (const auto date = parseCommonForm(text)) return date;
     if (!formatter_) formatter_ = std::make_unique<DateFormatter>(kPattern, kLocale, "GMT");
     return formatter_->parse(text);
 }

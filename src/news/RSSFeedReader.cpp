@@ -13,10 +13,12 @@
 
 namespace ulvo {
 
-namespace {
-
-// Fields of an item, by the element that fills them.
-enum class Field {
+// The elements the reader acts on: an item, the end of the feed, and the
+// fields of an item by the element that fills them.
+enum class RSSFeedReader::Element : unsigned char {
+    Other,
+    Item,
+    Rss,
     Title,
     Description,
     Content,
@@ -30,24 +32,43 @@ enum class Field {
     WzImage
 };
 
-struct FieldRow {
-    std::string_view element;
-    Field field;
-};
+// Told once per start tag, by the first letter and then the whole name (no
+// length needed: the parser hands over C strings).
+RSSFeedReader::Element RSSFeedReader::elementNamed(const char* name) {
+    const auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
+    switch (name[0]) {
+        case 'c':
+            return is("comments")          ? Element::CommentsLink
+                   : is("content:encoded") ? Element::Content
+                                           : Element::Other;
+        case 'd':
+            return is("description")  ? Element::Description
+                   : is("dc:creator") ? Element::Author
+                                      : Element::Other;
+        case 'g':
+            return is("guid") ? Element::Guid : Element::Other;
+        case 'i':
+            return is("item") ? Element::Item : Element::Other;
+        case 'l':
+            return is("link") ? Element::Link : Element::Other;
+        case 'p':
+            return is("pubDate") ? Element::PubDate : Element::Other;
+        case 'r':
+            return is("rss") ? Element::Rss : Element::Other;
+        case 's':
+            return is("slash:comments") ? Element::CommentsCount : Element::Other;
+        case 't':
+            return is("title") ? Element::Title : Element::Other;
+        case 'w':
+            return is("wfw:commentRss")  ? Element::CommentsFeed
+                   : is("wz:articleImg") ? Element::WzImage
+                                         : Element::Other;
+        default:
+            return Element::Other;
+    }
+}
 
-constexpr std::array<FieldRow, 11> kFieldTable = {{
-    {"title", Field::Title},
-    {"description", Field::Description},
-    {"content:encoded", Field::Content},
-    {"link", Field::Link},
-    {"comments", Field::CommentsLink},
-    {"wfw:commentRss", Field::CommentsFeed},
-    {"slash:comments", Field::CommentsCount},
-    {"pubDate", Field::PubDate},
-    {"dc:creator", Field::Author},
-    {"guid", Field::Guid},
-    {"wz:articleImg", Field::WzImage},
-}};
+namespace {
 
 RSSItem::SharedUrl parseUrl(std::string_view text) {
     auto url = Url::parse(text);
@@ -92,71 +113,104 @@ RSSFeedReader::RSSFeedReader() : parser_(XML_ParserCreate(nullptr)) {
 RSSFeedReader::~RSSFeedReader() = default;
 
 void RSSFeedReader::onStart(void* user, const char* name, const char** /*attributes*/) {
-    auto& reader = *static_cast<RSSFeedReader*>(user);
-    if (std::strcmp(name, "item") == 0) reader.currentItem_.emplace();
-    reader.tmpString_.clear();
+    static_cast<RSSFeedReader*>(user)->startElement(elementNamed(name));
 }
 
-void RSSFeedReader::onEnd(void* user, const char* name) {
-    static_cast<RSSFeedReader*>(user)->endElement(name);
+void RSSFeedReader::onEnd(void* user, const char* /*name*/) {
+    static_cast<RSSFeedReader*>(user)->endElement();
 }
 
 void RSSFeedReader::onText(void* user, const char* text, int length) {
-    static_cast<RSSFeedReader*>(user)->tmpString_.append(text, static_cast<std::size_t>(length));
+    auto& reader = *static_cast<RSSFeedReader*>(user);
+    if (reader.collectingText_) reader.tmpString_.append(text, static_cast<std::size_t>(length));
 }
 
-void RSSFeedReader::endElement(std::string_view name) {
-    if (name == "item") {
-        if (currentItem_) items_.push_back(std::move(*currentItem_));
-        currentItem_.reset();
-        return;
+void RSSFeedReader::startElement(Element element) {
+    openElements_.push_back(element);
+    if (element == Element::Item) {
+        // An item inside an item starts afresh: the outer one is dropped.
+        if (inItem_) {
+            items_.back() = RSSItem{};
+        } else {
+            items_.emplace_back();
+        }
+        inItem_ = true;
     }
-    if (name == "rss") {
-        complete_ = true;
-        XML_StopParser(parser_.get(), XML_FALSE);
-        return;
-    }
-    if (currentItem_) setField(name);
+    tmpString_.clear();
+    updateCollecting();
 }
 
-void RSSFeedReader::setField(std::string_view name) {
-    const auto row = std::find_if(kFieldTable.begin(), kFieldTable.end(),
-                                  [name](const FieldRow& r) { return r.element == name; });
-    if (row == kFieldTable.end()) return;
-    RSSItem& item = *currentItem_;
-    switch (row->field) {
-        case Field::Title:
+void RSSFeedReader::endElement() {
+    // The parser checks that end tags match, so the last open element is
+    // the one that ends.
+    const Element element = openElements_.back();
+    openElements_.pop_back();
+    switch (element) {
+        case Element::Item:
+            inItem_ = false;
+            break;
+        case Element::Rss:
+            // An item around the feed never ended: it is no item of it.
+            if (inItem_) items_.pop_back();
+            inItem_ = false;
+            complete_ = true;
+            XML_StopParser(parser_.get(), XML_FALSE);
+            return;
+        case Element::Other:
+            break;
+        default:
+            if (inItem_) setField(element);
+            break;
+    }
+    updateCollecting();
+}
+
+void RSSFeedReader::updateCollecting() {
+    // Text is read only by a field's end tag while an item is open, and text
+    // right inside the item element is cleared by the next start tag before
+    // any field ends; such text (the line breaks between fields) is skipped.
+    collectingText_ = inItem_ && openElements_.back() != Element::Item;
+}
+
+void RSSFeedReader::setField(Element element) {
+    RSSItem& item = items_.back();
+    switch (element) {
+        case Element::Title:
             item.title = tmpString_;
             break;
-        case Field::Description:
+        case Element::Description:
             item.itemDescription = tmpString_;
             break;
-        case Field::Content:
+        case Element::Content:
             item.content = tmpString_;
             break;
-        case Field::Author:
+        case Element::Author:
             item.author = tmpString_;
             break;
-        case Field::Guid:
+        case Element::Guid:
             item.guid = tmpString_;
             break;
-        case Field::WzImage:
+        case Element::WzImage:
             item.wzImage = tmpString_;
             break;
-        case Field::Link:
+        case Element::Link:
             item.link = parseUrl(tmpString_);
             break;
-        case Field::CommentsLink:
+        case Element::CommentsLink:
             item.commentsLink = parseUrl(tmpString_);
             break;
-        case Field::CommentsFeed:
+        case Element::CommentsFeed:
             item.commentsFeed = parseUrl(tmpString_);
             break;
-        case Field::CommentsCount:
+        case Element::CommentsCount:
             item.commentsCount = parseCommentsCount(tmpString_);
             break;
-        case Field::PubDate:
+        case Element::PubDate:
             item.pubDate = dates_.parse(tmpString_);
+            break;
+        case Element::Other:
+        case Element::Item:
+        case Element::Rss:
             break;
     }
 }

@@ -64,12 +64,18 @@ class RSSFeedReader {
         void operator()(XML_ParserStruct* parser) const;
     };
 
+    // What an element is to the reader (an item, a field, the feed's end).
+    enum class Element : unsigned char;
+    static Element elementNamed(const char* name);
+
     static void onStart(void* user, const char* name, const char** attributes);
     static void onEnd(void* user, const char* name);
     static void onText(void* user, const char* text, int length);
 
-    void endElement(std::string_view name);
-    void setField(std::string_view name);
+    void startElement(Element element);
+    void endElement();
+    void updateCollecting();
+    void setField(Element element);
     bool recordParserError();
     // Settles how the document is read once its first bytes tell; false
     // while they do not yet (or on an error).
@@ -85,13 +91,17 @@ class RSSFeedReader {
     std::string encodingName_;
     std::optional<Utf8Transcoder> transcoder_;
     std::string converted_;
-    // The item being filled: from its start tag to its end tag only, so that
-    // elements after it (channel fields after the items) leave it alone.
-    std::optional<RSSItem> currentItem_;
+    // The open elements, innermost last.
+    std::vector<Element> openElements_;
+    // The items read so far; while `inItem_`, the last one is being filled,
+    // from its start tag to its end tag only, so that elements after it
+    // (channel fields after the items) leave it alone.
     std::vector<RSSItem> items_;
+    bool inItem_ = false;
     // The text collector: emptied at every start tag; a field takes what it
     // holds at the field's end tag.
     std::string tmpString_;
+    bool collectingText_ = false;
     PubDateParser dates_;
     bool complete_ = false;
     bool finished_ = false;

@@ -217,6 +217,35 @@ TEST(RSSFeedReader, OnlyElementsInsideAnItemFillIt) {
     EXPECT_EQ(items[1].link->toString(), "http://n.example/2");  // not the one after
 }
 
+// Markup inside a field, items inside items and an item around the feed: a
+// field holds the text since the last start tag, an inner item replaces the
+// outer one, and an item the feed ends inside is none of its items.
+TEST(RSSFeedReader, NestedElementsFollowTheLastStartTag) {
+    const RSSItem mixed = parseOne(
+        "<item><title>Før <b>fet</b> etter</title>\n"
+        "<description>a<b>b<i>c</i>d</b>e</description>\n"
+        "<guid>x<link>http://n.example/inne</link>y</guid></item>");
+    EXPECT_EQ(mixed.title, "fet etter");
+    EXPECT_EQ(mixed.itemDescription, "cde");
+    EXPECT_EQ(mixed.link->toString(), "http://n.example/inne");
+    EXPECT_EQ(mixed.guid, "http://n.example/inney");
+
+    const auto nested = parseItems(rssDocument(
+        "<item><title>Ytre</title><item><guid>indre</guid></item><link>http://n.example/"
+        "</link></item><item><title>Neste</title></item>"));
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_FALSE(nested[0].title);
+    EXPECT_EQ(nested[0].guid, "indre");
+    EXPECT_FALSE(nested[0].link);
+    EXPECT_EQ(nested[1].title, "Neste");
+
+    const auto around = parseItems(
+        "<item><title>Rundt</title><rss><channel><item><title>Inne</title></item>"
+        "</channel></rss></item>");
+    ASSERT_EQ(around.size(), 1u);
+    EXPECT_EQ(around[0].title, "Inne");
+}
+
 TEST(RSSFeedReader, EndsAtTheRssEndTagAndIgnoresWhatFollows) {
     const auto items = parseItems(rssDocument("<item><title>A</title></item>") +
                                   "<!-- trailing --> junk that is not XML <");

@@ -1,8 +1,7 @@
 #include "platform/linux/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include "platform/Log.h"
+#include "platform/linux/DynamicLibrary.h"
 
 namespace ulvo {
 
@@ -17,49 +16,34 @@ struct Loaded {
     std::string error;
 };
 
-template <typename Function>
-bool bind(void* handle, const char* name, Function& target, std::string& error) {
-    void* const symbol = ::dlsym(handle, name);
-    if (!symbol) {
-        error = std::string(kSoname) + " has no " + name;
-        return false;
-    }
-    target = reinterpret_cast<Function>(symbol);
-    return true;
-}
-
 Loaded load() {
     Loaded loaded;
-    // Never closed: transfer and share handles live until the process ends.
-    void* const handle = ::dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = ::dlerror();
-        loaded.error = reason ? reason : std::string("cannot load ") + kSoname;
-        return loaded;
-    }
-    CurlLibrary& curl = loaded.library;
     std::string& error = loaded.error;
+    // Never closed: transfer and share handles live until the process ends.
+    const auto library = DynamicLibrary::open(kSoname, error);
+    if (!library) return loaded;
+    CurlLibrary& curl = loaded.library;
+    const auto bind = [&library, &error](const char* name, auto& target) {
+        return library->bind(name, target, error);
+    };
     decltype(&curl_global_init) globalInit = nullptr;
-    const bool bound = bind(handle, "curl_global_init", globalInit, error) &&
-                       bind(handle, "curl_easy_init", curl.easy_init, error) &&
-                       bind(handle, "curl_easy_cleanup", curl.easy_cleanup, error) &&
-                       bind(handle, "curl_easy_reset", curl.easy_reset, error) &&
-                       bind(handle, "curl_easy_setopt", curl.easy_setopt, error) &&
-                       bind(handle, "curl_easy_getinfo", curl.easy_getinfo, error) &&
-                       bind(handle, "curl_easy_strerror", curl.easy_strerror, error) &&
-                       bind(handle, "curl_share_init", curl.share_init, error) &&
-                       bind(handle, "curl_share_setopt", curl.share_setopt, error) &&
-                       bind(handle, "curl_share_cleanup", curl.share_cleanup, error) &&
-                       bind(handle, "curl_slist_append", curl.slist_append, error) &&
-                       bind(handle, "curl_slist_free_all", curl.slist_free_all, error) &&
-                       bind(handle, "curl_multi_init", curl.multi_init, error) &&
-                       bind(handle, "curl_multi_cleanup", curl.multi_cleanup, error) &&
-                       bind(handle, "curl_multi_add_handle", curl.multi_add_handle, error) &&
-                       bind(handle, "curl_multi_remove_handle", curl.multi_remove_handle, error) &&
-                       bind(handle, "curl_multi_perform", curl.multi_perform, error) &&
-                       bind(handle, "curl_multi_poll", curl.multi_poll, error) &&
-                       bind(handle, "curl_multi_wakeup", curl.multi_wakeup, error) &&
-                       bind(handle, "curl_multi_info_read", curl.multi_info_read, error);
+    const bool bound =
+        bind("curl_global_init", globalInit) && bind("curl_easy_init", curl.easy_init) &&
+        bind("curl_easy_cleanup", curl.easy_cleanup) && bind("curl_easy_reset", curl.easy_reset) &&
+        bind("curl_easy_setopt", curl.easy_setopt) &&
+        bind("curl_easy_getinfo", curl.easy_getinfo) &&
+        bind("curl_easy_strerror", curl.easy_strerror) &&
+        bind("curl_share_init", curl.share_init) && bind("curl_share_setopt", curl.share_setopt) &&
+        bind("curl_share_cleanup", curl.share_cleanup) &&
+        bind("curl_slist_append", curl.slist_append) &&
+        bind("curl_slist_free_all", curl.slist_free_all) &&
+        bind("curl_multi_init", curl.multi_init) &&
+        bind("curl_multi_cleanup", curl.multi_cleanup) &&
+        bind("curl_multi_add_handle", curl.multi_add_handle) &&
+        bind("curl_multi_remove_handle", curl.multi_remove_handle) &&
+        bind("curl_multi_perform", curl.multi_perform) &&
+        bind("curl_multi_poll", curl.multi_poll) && bind("curl_multi_wakeup", curl.multi_wakeup) &&
+        bind("curl_multi_info_read", curl.multi_info_read);
     if (!bound) return loaded;
     if (const CURLcode code = globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
         error = std::string("cannot initialise libcurl: ") + curl.easy_strerror(code);
