@@ -4,6 +4,16 @@
 
 #include "platform/Log.h"
 
+// libcurl's dependencies librtmp and libldap load GnuTLS, which starts
+// itself up when loaded (some 800 KB of pages touched) unless the program
+// defines this hook, GnuTLS's documented way out (GNUTLS_SKIP_GLOBAL_INIT).
+// Transfers here are HTTP(S) over OpenSSL, so nothing here uses GnuTLS;
+// its users call gnutls_global_init themselves, which still starts it.
+// Exported from the executables by the platform library's link options.
+extern "C" int _gnutls_global_init_skip() {
+    return 1;
+}
+
 namespace ulvo {
 
 namespace {
