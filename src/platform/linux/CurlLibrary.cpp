@@ -1,6 +1,7 @@
 #include "platform/linux/CurlLibrary.h"
 
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 
 #include "platform/Log.h"
 
@@ -47,6 +48,15 @@ Loaded load() {
         loaded.error = reason ? reason : std::string("cannot load ") + kSoname;
         return loaded;
     }
+    // OpenSSL's crypto error strings (some 450 KB of pages touched) are not
+    // loaded: libcurl's messages for TLS failures come from its own text,
+    // X.509 verification and the SSL routines' strings, all still there;
+    // only a failure inside the crypto library proper (not met with the
+    // system's CA store and no client certificates) shows its code instead
+    // of its words. Only OpenSSL's first start-up decides, so this comes
+    // before libcurl's; when our own hashing or random bytes came first it
+    // does nothing.
+    ::OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
     CurlLibrary& curl = loaded.library;
     std::string& error = loaded.error;
     decltype(&curl_global_init) globalInit = nullptr;
