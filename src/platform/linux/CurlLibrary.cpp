@@ -1,7 +1,19 @@
 #include "platform/linux/CurlLibrary.h"
 
+#include <openssl/crypto.h>
+
 #include "platform/Log.h"
 #include "platform/linux/DynamicLibrary.h"
+
+// libcurl's dependencies librtmp and libldap load GnuTLS, which starts
+// itself up when loaded (some 800 KB of pages touched) unless the program
+// defines this hook, GnuTLS's documented way out (GNUTLS_SKIP_GLOBAL_INIT).
+// Transfers here are HTTP(S) over OpenSSL, so nothing here uses GnuTLS;
+// its users call gnutls_global_init themselves, which still starts it.
+// Exported from the executables by the platform library's link options.
+extern "C" int _gnutls_global_init_skip() {
+    return 1;
+}
 
 namespace ulvo {
 
@@ -18,6 +30,15 @@ struct Loaded {
 
 Loaded load() {
     Loaded loaded;
+    // OpenSSL's crypto error strings (some 450 KB of pages touched) are not
+    // loaded: libcurl's messages for TLS failures come from its own text,
+    // X.509 verification and the SSL routines' strings, all still there;
+    // only a failure inside the crypto library proper (not met with the
+    // system's CA store and no client certificates) shows its code instead
+    // of its words. Only OpenSSL's first start-up decides, so this comes
+    // before libcurl's; when our own hashing or random bytes came first it
+    // does nothing.
+    ::OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
     std::string& error = loaded.error;
     // Never closed: transfer and share handles live until the process ends.
     const auto library = DynamicLibrary::open(kSoname, error);
