@@ -61,7 +61,7 @@ WZFavoritesWriter::WZFavoritesWriter(std::filesystem::path path) : file_(std::mo
 bool WZFavoritesWriter::save(const Array& favorites) {
     try {
         const auto encoded = encode(favorites);
-        if (encoded && !file_.write(*encoded)) return true;
+        if (encoded && file_.write(*encoded).ok()) return true;
         Log::format("failed to save favorites {}", Value(favorites).description());
     } catch (const std::exception& error) {
         Log::format("failed to save favorites: {}", error.what());

@@ -41,9 +41,10 @@ TEST_F(ConfigurationManagerTest, LoadsMergeAndEveryLoadNotifiesOnce) {
 
 TEST_F(ConfigurationManagerTest, PropertyListResources) {
     const auto folder = platform.homePath() / "bundle";
-    ASSERT_FALSE(files::writeAtomically(
-        folder / "Extra.plist",
-        plist::encode(Value::dict({{"Extra", Value::dict({{"on", true}})}})).value()));
+    ASSERT_TRUE(files::writeAtomically(
+                    folder / "Extra.plist",
+                    plist::encode(Value::dict({{"Extra", Value::dict({{"on", true}})}})).value())
+                    .ok());
     store->setCustomBundle(folder);
     LogCapture log;
     store->loadConfigurationFromPlist("Extra");

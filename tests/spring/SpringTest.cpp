@@ -217,7 +217,7 @@ TEST_F(SpringTest, BufferedEventsSurviveARelaunchAndGoOutOnline) {
 
 TEST_F(SpringTest, AnUnreadableBufferFileLeavesSpringWithoutABuffer) {
     const auto file = platform_->homePath() / "Library" / ".spring" / ".buffer.ser";
-    ASSERT_FALSE(files::writeAtomically(file, "not a buffer"));
+    ASSERT_TRUE(files::writeAtomically(file, "not a buffer").ok());
     const LogCapture log;
     const auto spring = makeSpring();
     EXPECT_EQ(spring->ringBuffer(), nullptr);

@@ -273,8 +273,8 @@ bool DesktopSession::saveWindowScreenshot(const std::filesystem::path& path) con
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
     }
-    if (const auto error = files::writeAtomically(path, *png)) {
-        Log::format("screenshot: cannot write {}: {}", path.string(), error->describe());
+    if (const Status written = files::writeAtomically(path, *png); !written.ok()) {
+        Log::format("screenshot: cannot write {}: {}", path.string(), written.error().describe());
         return false;
     }
     return true;
