@@ -27,7 +27,9 @@ std::string adTagsScript(const std::vector<std::string>& tags);
 
 // `text` as the inside of a quoted JavaScript string literal: quotes,
 // backslashes, line breaks and other control characters escaped, and "</"
-// written "<\/" so the text cannot close a script element.
+// written "<\/" so the text cannot close a script element. Apart from the
+// JSON encoder on purpose: a single-quoted literal inside a script element
+// needs "'" and "</" escaped, which JSON leaves as they are.
 std::string escapeJavaScriptString(std::string_view text);
 
 }  // namespace ulvo

@@ -99,8 +99,8 @@ TEST_F(FavoriteStoreTest, TitlesFromTheSubheader) {
     }
 }
 
-// The writer spells the file out itself for speed; its bytes are the
-// property-list encoder's for every kind of list a hand can leave.
+// The file's bytes are the property-list encoder's for every kind of list a
+// hand can leave.
 TEST_F(FavoriteStoreTest, FileBytesAreThePropertyListEncodersForEveryList) {
     const Value lists[] = {
         Value::list({}),
