@@ -15,11 +15,11 @@
 namespace ulvo {
 
 // The application's one web context, made on first use. Any thread.
-std::shared_ptr<WebContext> sharedProcessPool(Platform& platform = Platform::current());
+std::shared_ptr<WebContext> sharedProcessPool(Platform& platform);
 
 // Runs adTagsScript() of the current tags in the page; does nothing when
 // there are none. Main thread only.
-void initialiseGlimrForWebView(WebView& webView, Platform& platform = Platform::current());
+void initialiseGlimrForWebView(WebView& webView, Platform& platform);
 
 // The script that makes window.adtags.getTags() return the tags joined by
 // ",", keeping any other member of an existing window.adtags.

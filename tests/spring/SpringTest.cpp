@@ -47,7 +47,8 @@ class SpringTest : public ::testing::Test {
 
     std::shared_ptr<Spring> makeSpring(const Value& settings = {}) {
         auto spring =
-            Spring::initWithSiteAndApplication("wz", "korvik/ulvo", settings, environment());
+            Spring::initWithSiteAndApplication("wz", "korvik/ulvo", settings, environment(),
+                                               SpringServices::of(platform_->platform()));
         // The timer's first tick comes at once; let it pass over the empty buffer.
         settle(*spring);
         return spring;

@@ -26,7 +26,7 @@ class FavoriteStoreTest : public ::testing::Test {
         return bytes.hasValue() ? plist::decode(bytes.value()).value() : Value();
     }
     std::shared_ptr<WZFavoriteViewController> store() {
-        return WZFavoriteViewController::sharedWZFavoriteManager();
+        return WZFavoriteViewController::sharedWZFavoriteManager(platform.platform());
     }
     test::TestPlatform platform;
 };

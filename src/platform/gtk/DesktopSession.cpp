@@ -112,7 +112,6 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
     platform_->setLocationManager(makeDesktopLocationManager(*mainQueue_, platform_->defaults(),
                                                              platform_->bundle().identifier()));
     platform_->setIdiom(UserInterfaceIdiom::Phone);
-    scope_ = std::make_unique<ScopedPlatform>(platform_);
 }
 
 DesktopSession::~DesktopSession() {
@@ -125,7 +124,6 @@ DesktopSession::~DesktopSession() {
     delegate_.reset();
     // Windows and pages go before the platform whose services they use.
     windows_.clear();
-    scope_.reset();
     platform_.reset();
 }
 
