@@ -165,9 +165,13 @@ void launchSideBySide(benchmark::State& state) {
         {"ATTagInfoLogDomain", ".localhost:" + std::to_string(server.port())},
         {"SpringMeasurementDomain", "localhost:" + std::to_string(server.port())},
     });
-    ulvo::files::writeAtomically(
-        plist,
-        ulvo::plist::encode(ulvo::dictionaryByMerging(info.value().dictionary(), hosts)).value());
+    if (!ulvo::files::writeAtomically(
+             plist, ulvo::plist::encode(ulvo::dictionaryByMerging(info.value().dictionary(), hosts))
+                        .value())
+             .ok()) {
+        state.SkipWithError("cannot write the bundle information");
+        return;
+    }
     const std::string url = "http://" + host + "/?app=weatherapp";
     for (auto _ : state) {
         // A fresh home each time: nothing cached from the run before.

@@ -83,7 +83,7 @@ void rewriteWholeListPerPush(benchmark::State& state) {
         entries.push_back(bufferedEvent(n++));
         const std::string bytes = KMSBufferJournal::encodeSnapshot(entries);
         if constexpr (kSynced) {
-            if (files::writeAtomically(file, bytes)) std::abort();
+            if (!files::writeAtomically(file, bytes).ok()) std::abort();
         } else {
             replaceUnsynced(file, bytes);
         }

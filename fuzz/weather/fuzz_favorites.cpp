@@ -1,6 +1,6 @@
 // A favourites file of any bytes gives a list or is refused; the store's
-// operations then work on whatever list it gave, and the writer's own form
-// of that list is byte for byte the property-list encoder's.
+// operations then work on whatever list it gave, and the writer's form of
+// that list is byte for byte the property-list encoder's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

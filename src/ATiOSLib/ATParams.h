@@ -24,7 +24,7 @@ class ATTag;
 
 class ATParams {
   public:
-    explicit ATParams(Platform& platform = Platform::current());
+    explicit ATParams(Platform& platform);
     ~ATParams();
     ATParams(const ATParams&) = delete;
     ATParams& operator=(const ATParams&) = delete;

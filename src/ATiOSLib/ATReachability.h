@@ -22,18 +22,16 @@ class ATReachability : public std::enable_shared_from_this<ATReachability> {
     static constexpr const char* kNetworkReachabilityChangedNotification =
         "kNetworkReachabilityChangedNotification";
 
-    static std::shared_ptr<ATReachability> reachabilityWithHostName(
-        const std::string& hostName, Platform& platform = Platform::current());
+    static std::shared_ptr<ATReachability> reachabilityWithHostName(const std::string& hostName,
+                                                                    Platform& platform);
     // `ipv4` in host byte order.
-    static std::shared_ptr<ATReachability> reachabilityWithAddress(
-        std::uint32_t ipv4, Platform& platform = Platform::current());
+    static std::shared_ptr<ATReachability> reachabilityWithAddress(std::uint32_t ipv4,
+                                                                   Platform& platform);
     // The address 0.0.0.0.
-    static std::shared_ptr<ATReachability> reachabilityForInternetConnection(
-        Platform& platform = Platform::current());
+    static std::shared_ptr<ATReachability> reachabilityForInternetConnection(Platform& platform);
     // The link-local network 169.254.0.0, answered with the local Wi-Fi
     // status.
-    static std::shared_ptr<ATReachability> reachabilityForLocalWiFi(
-        Platform& platform = Platform::current());
+    static std::shared_ptr<ATReachability> reachabilityForLocalWiFi(Platform& platform);
 
     ~ATReachability();
     ATReachability(const ATReachability&) = delete;

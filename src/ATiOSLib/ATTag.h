@@ -64,7 +64,7 @@ class ATTag {
 
     // The platform's tag, made on first use from the bundle information.
     // Raises ATException when the sub-domain or the site is missing.
-    static std::shared_ptr<ATTag> sharedATTag(Platform& platform = Platform::current());
+    static std::shared_ptr<ATTag> sharedATTag(Platform& platform);
 
     ATTag(Platform& platform, std::string subDomain, std::string siteId,
           std::string logDomain = kDefaultLogDomain);
@@ -98,8 +98,8 @@ class ATTag {
     void setBgTaskEnabled(bool enabled) { bgTaskEnabled_ = enabled; }
     bool isPerformingBackgroundFetch() const { return performingBackgroundFetch_; }
     void setPerformingBackgroundFetch(bool fetching) { performingBackgroundFetch_ = fetching; }
-    static bool hashUserId(Platform& platform = Platform::current());
-    static void setHashUserId(bool hash, Platform& platform = Platform::current());
+    static bool hashUserId(Platform& platform);
+    static void setHashUserId(bool hash, Platform& platform);
 
     const std::string& subdomain() const;
     const std::string& logDomain() const;
@@ -118,11 +118,11 @@ class ATTag {
     void saveLastUseDate();
 
     // The crash flag file, Documents/ATCrash.txt: "1" after a crash.
-    static void writeToCrashFile(const std::string& text, Platform& platform = Platform::current());
-    static std::optional<std::string> crashFileContent(Platform& platform = Platform::current());
+    static void writeToCrashFile(const std::string& text, Platform& platform);
+    static std::optional<std::string> crashFileContent(Platform& platform);
     // Installs handlers that mark the file on an uncaught exception or a
     // fatal signal, then end the process.
-    static void handleCrash(Platform& platform = Platform::current());
+    static void handleCrash(Platform& platform);
 
     // The offline store.
     void loadOfflineHits();

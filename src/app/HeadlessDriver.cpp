@@ -86,8 +86,8 @@ void HeadlessDriver::quit(bool terminate) {
     quit_ = true;
 }
 
-std::optional<std::string> HeadlessDriver::saveScreenshot(const std::string&) {
-    return "no screen to take a picture of: only the desktop has one";
+Status HeadlessDriver::saveScreenshot(const std::string&) {
+    return Error{{}, 0, "no screen to take a picture of: only the desktop has one"};
 }
 
 }  // namespace ulvo

@@ -42,7 +42,7 @@ class HeadlessDriver final : public ControlHost {
                             const std::optional<std::string>& channel, bool completed) override;
     void whenSettled(std::optional<double> seconds, std::function<void()> then) override;
     void quit(bool terminate) override;
-    std::optional<std::string> saveScreenshot(const std::string& path) override;
+    Status saveScreenshot(const std::string& path) override;
 
   private:
     // Runs the main queue until nothing is left to do now and the app has

@@ -189,7 +189,9 @@ const std::vector<ScreenCommands::Verb>& ScreenCommands::verbs() {
             const Fail& fail) {
              const std::string path = command.text(1);
              if (path.empty()) throw CommandError("missing path");
-             if (const auto error = self.host_.saveScreenshot(path)) return fail(*error);
+             if (const Status saved = self.host_.saveScreenshot(path); !saved.ok()) {
+                 return fail(saved.error().message);
+             }
              reply(Value::dict({{"path", path}}));
          }},
         {"wait", "wait [SECONDS]", true,

@@ -67,7 +67,7 @@ void WZAppDelegate::setupTracking() {
     if (configuration_->isTNSEnabled()) {
         Platform* platform = &platform_;
         auto spring = std::make_shared<WZSpringTrackingAdapter>(
-            [platform] { return platform->ui().defaultUserAgent(); }, Platform::currentPtr());
+            [platform] { return platform->ui().defaultUserAgent(); }, platform_);
         spring->configureUserAgent();
         trackingManager_->addAdapter(spring);
     }
@@ -146,8 +146,8 @@ void WZAppDelegate::didSelectMenuItem(int item, int section) {
                 break;
             case WZSharedManager::kNewsItem:
                 if (!feedsViewController_) {
-                    feedsViewController_ =
-                        std::make_shared<ArticlesListeTableViewController>(Platform::currentPtr());
+                    feedsViewController_ = std::make_shared<ArticlesListeTableViewController>(
+                        platform_.shared_from_this());
                     feedsViewController_->setUserInterfaceIdiom(platform_.idiom());
                     feedsViewController_->setViewBounds(
                         window_ ? window_->bounds() : platform_.windows().mainScreenBounds());

@@ -36,7 +36,7 @@ class WZAppDelegate final : public ApplicationDelegate,
     static constexpr const char* kMainNib = "WZMainWeatherViewController";
     static constexpr double kTerminationWaitSeconds = 2;
 
-    static std::shared_ptr<WZAppDelegate> create(Platform& platform = Platform::current());
+    static std::shared_ptr<WZAppDelegate> create(Platform& platform);
 
     // ApplicationDelegate
     bool didFinishLaunching() override;

@@ -10,10 +10,10 @@ namespace ulvo {
 
 class WZConfiguration final : public WZConfigurationManager {
   public:
-    static std::shared_ptr<WZConfiguration> create(Platform& platform = Platform::current());
+    static std::shared_ptr<WZConfiguration> create(Platform& platform);
 
     // The stored environment name, else "WZAppEnvProduction".
-    static std::string configurationEnvironment(Platform& platform = Platform::current());
+    static std::string configurationEnvironment(Platform& platform);
 
     bool isXITIEnabled() const;
     bool isTNSEnabled() const;

@@ -36,7 +36,7 @@ class WZConfigurationManager : public std::enable_shared_from_this<WZConfigurati
     static constexpr const char* kProductionEnvironment = "WZAppEnvProduction";
 
     // Stores are shared: a fetch's completion holds its store weakly.
-    static std::shared_ptr<WZConfigurationManager> create(Platform& platform = Platform::current());
+    static std::shared_ptr<WZConfigurationManager> create(Platform& platform);
     virtual ~WZConfigurationManager() = default;
 
     void loadConfigurationFromDictionary(const Value& dictionary) EXCLUDES(fieldsMutex_);
@@ -58,7 +58,7 @@ class WZConfigurationManager : public std::enable_shared_from_this<WZConfigurati
     void overrideConfiguration(const std::string& environment) EXCLUDES(fieldsMutex_);
     std::optional<std::string> overriddenConfigurationEnvironment() const EXCLUDES(fieldsMutex_);
     std::string configurationEnvironment() const;
-    static std::string defaultConfigurationEnvironment(Platform& platform = Platform::current());
+    static std::string defaultConfigurationEnvironment(Platform& platform);
 
     void setRemoteConfigurationProvider(
         std::shared_ptr<WZRemoteConfigurationProviderProtocol> provider) EXCLUDES(fieldsMutex_);

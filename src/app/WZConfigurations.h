@@ -18,11 +18,10 @@ class WZConfigurations {
 
     // The process-wide configuration, created on first call. The first call
     // must complete before another thread asks.
-    static std::shared_ptr<WZConfiguration> currentConfig(Platform& platform = Platform::current());
+    static std::shared_ptr<WZConfiguration> currentConfig(Platform& platform);
     static std::shared_ptr<WZConfiguration> configurationForEnvironment(
-        const std::string& environment, Platform& platform = Platform::current());
-    static std::string urlForEnvironment(const std::string& environment,
-                                         Platform& platform = Platform::current());
+        const std::string& environment, Platform& platform);
+    static std::string urlForEnvironment(const std::string& environment, Platform& platform);
     static Value mainConfigurationForEnvironment(const std::string& environment);
     static Value createMainStageConfig();
     static Value createMainProductionConfig();

@@ -30,7 +30,7 @@ class WZMenuTableViewController : public ViewController,
     static constexpr double kRowHeight = 44;
     static constexpr double kTopInset = 22;
 
-    explicit WZMenuTableViewController(Platform& platform = Platform::current());
+    explicit WZMenuTableViewController(Platform& platform);
     std::string className() const override { return "WZMenuTableViewController"; }
 
     void viewDidLoad() override;

@@ -25,10 +25,9 @@ class WZRemoteConfigurationProvider final
         "WZRemoteConfigurationFactoryCachedConfigFetchTimeKey";
 
     // Providers are shared: the network completion holds them weakly.
-    static std::shared_ptr<WZRemoteConfigurationProvider> create(
-        Platform& platform = Platform::current());
+    static std::shared_ptr<WZRemoteConfigurationProvider> create(Platform& platform);
     static std::shared_ptr<WZRemoteConfigurationProvider> providerWithLocalCacheTime(
-        std::uint32_t seconds, Platform& platform = Platform::current());
+        std::uint32_t seconds, Platform& platform);
 
     std::uint32_t localCacheTime() const { return localCacheTime_; }
 

@@ -18,7 +18,7 @@ void WZSearchIndexer::indexApp(SearchIndex& index, const BundleInfo& bundle,
                                const std::string& systemVersion) {
     if (!systemVersion.empty() && compareVersions(systemVersion, "9.0") < 0) return;
     // Indexing errors are ignored: nothing is retried or reported.
-    index.indexSearchableItems({applicationItem(bundle)}, [](const std::optional<Error>&) {});
+    index.indexSearchableItems({applicationItem(bundle)}, [](const Status&) {});
 }
 
 }  // namespace ulvo

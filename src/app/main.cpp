@@ -107,7 +107,6 @@ int runHeadless(const Options& options) {
     auto platform = std::make_shared<Platform>(
         home, std::make_shared<const BundleInfo>(std::move(info).value()), clock, mainQueue, http);
     platform->setCrashReporting(std::make_shared<SignalCrashReporter>(home.caches() / "crashes"));
-    ScopedPlatform scope(platform);
 
     int status = 0;
     auto app = WZAppDelegate::create(*platform);

@@ -26,6 +26,10 @@ std::string randomUuid() {
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return uuidText(bytes);
+}
+
+std::string uuidText(const std::array<std::uint8_t, 16>& bytes) {
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -37,8 +37,7 @@ class ArticlesListeTableViewController : public WZViewController,
     // mode off); the application connects the real browser.
     using ArticleViewerFactory = std::function<std::shared_ptr<ViewController>(const std::string&)>;
 
-    explicit ArticlesListeTableViewController(
-        std::shared_ptr<Platform> platform = Platform::currentPtr());
+    explicit ArticlesListeTableViewController(std::shared_ptr<Platform> platform);
 
     std::string className() const override { return "ArticlesListeTableViewController"; }
 

@@ -34,9 +34,9 @@ RSSParser::RSSParser(const Platform& platform)
     : http_(platform.httpPtr()), mainQueue_(platform.mainQueuePtr()) {}
 
 HttpRequestHandle RSSParser::parseRSSFeedForRequest(HttpRequest request, Success success,
-                                                    Failure failure) {
-    return std::make_shared<RSSParser>()->fetch(std::move(request), std::move(success),
-                                                std::move(failure));
+                                                    Failure failure, const Platform& platform) {
+    return std::make_shared<RSSParser>(platform)->fetch(std::move(request), std::move(success),
+                                                        std::move(failure));
 }
 
 const std::vector<std::string>& RSSParser::acceptableContentTypes() {

@@ -24,13 +24,14 @@ class RSSParser : public std::enable_shared_from_this<RSSParser> {
     using Success = std::function<void(std::vector<RSSItem> items)>;
     using Failure = std::function<void(const Error& error)>;
 
-    explicit RSSParser(const Platform& platform = Platform::current());
+    explicit RSSParser(const Platform& platform);
 
-    // Makes a parser for one fetch and starts it. Exactly one of the two
-    // callbacks runs, once, on the main queue, unless the handle cancels
-    // the fetch first; the parser lives until then.
+    // Makes a parser for one fetch on `platform` and starts it. Exactly one
+    // of the two callbacks runs, once, on the main queue, unless the handle
+    // cancels the fetch first; the parser lives until then.
     [[nodiscard]] static HttpRequestHandle parseRSSFeedForRequest(HttpRequest request,
-                                                                  Success success, Failure failure);
+                                                                  Success success, Failure failure,
+                                                                  const Platform& platform);
     // The same on this parser (which must be owned by a shared_ptr). One fetch
     // per parser at a time.
     [[nodiscard]] HttpRequestHandle fetch(HttpRequest request, Success success, Failure failure);

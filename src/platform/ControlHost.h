@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "base/Value.h"
 #include "platform/ApplicationDelegate.h"
 #include "platform/Platform.h"
@@ -46,8 +47,8 @@ class ControlHost {
     // Ends the run: `terminate` tells the application it will terminate
     // first (with its wait) where the platform does not do so itself.
     virtual void quit(bool terminate) = 0;
-    // A PNG of the window at `path`; an error text when there is none.
-    virtual std::optional<std::string> saveScreenshot(const std::string& path) = 0;
+    // A PNG of the window at `path`; fails when there is none.
+    virtual Status saveScreenshot(const std::string& path) = 0;
     // What only this platform knows, added to every screen answer.
     virtual void describe(Dictionary& /*screen*/) {}
 };

@@ -75,8 +75,8 @@ Expected<std::string> read(const std::filesystem::path& path) {
     return content;
 }
 
-std::optional<Error> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                     Durability durability) {
+Status writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                       Durability durability) {
     std::error_code ec;
     const auto folder = parentFolder(path);
     std::filesystem::create_directories(folder, ec);
@@ -109,15 +109,15 @@ std::optional<Error> writeAtomically(const std::filesystem::path& path, std::str
     }
     // The rename itself is durable only once the folder is synced.
     if (durability == Durability::Synced) syncFolder(folder);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> syncToDisk(const std::filesystem::path& path) {
+Status syncToDisk(const std::filesystem::path& path) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return fileError(path, errno, "cannot open");
     if (::fsync(fd.get()) != 0) return fileError(path, errno, "cannot sync");
     syncFolder(parentFolder(path));
-    return std::nullopt;
+    return {};
 }
 
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/Expected.h"
+#include "base/Status.h"
 
 namespace ulvo::files {
 
@@ -26,12 +27,11 @@ enum class Durability {
 };
 
 // Replaces the file's content atomically, creating parent folders.
-// Returns nullopt on success.
-std::optional<Error> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                     Durability durability = Durability::Synced);
+Status writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                       Durability durability = Durability::Synced);
 
 // Syncs the file and the folder entry naming it to disk.
-std::optional<Error> syncToDisk(const std::filesystem::path& path);
+Status syncToDisk(const std::filesystem::path& path);
 
 // Moves a damaged file out of the way to "<name>.corrupt-<unix time>", or,
 // when that name is taken, "<name>.corrupt-<unix time>-<n>" with the first

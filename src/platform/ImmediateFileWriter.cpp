@@ -11,19 +11,19 @@ ImmediateFileWriter::~ImmediateFileWriter() {
     flush();
 }
 
-std::optional<Error> ImmediateFileWriter::write(std::string_view bytes) {
+Status ImmediateFileWriter::write(std::string_view bytes) {
     {
         const MutexLock lock(mutex_);
-        auto error = files::writeAtomically(path_, bytes, files::Durability::Later);
-        lastWriteFailed_ = error.has_value();
-        if (error) return error;
+        Status written = files::writeAtomically(path_, bytes, files::Durability::Later);
+        lastWriteFailed_ = !written.ok();
+        if (!written.ok()) return written;
     }
     syncer_.post([path = path_] {
-        const auto error = files::syncToDisk(path);
-        if (error) Log::format("cannot sync {}: {}", path.string(), error->message);
-        return !error;
+        const Status synced = files::syncToDisk(path);
+        if (!synced.ok()) Log::format("cannot sync {}: {}", path.string(), synced.error().message);
+        return synced.ok();
     });
-    return std::nullopt;
+    return {};
 }
 
 bool ImmediateFileWriter::flush() {

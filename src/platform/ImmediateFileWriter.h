@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
-#include "base/Error.h"
 #include "base/Mutex.h"
+#include "base/Status.h"
 #include "platform/LatestTaskWorker.h"
 
 namespace ulvo {
@@ -29,8 +29,8 @@ class ImmediateFileWriter {
     ImmediateFileWriter(const ImmediateFileWriter&) = delete;
     ImmediateFileWriter& operator=(const ImmediateFileWriter&) = delete;
 
-    // Replaces the file's content (creating its folders); nullopt on success.
-    std::optional<Error> write(std::string_view bytes) EXCLUDES(mutex_);
+    // Replaces the file's content (creating its folders).
+    Status write(std::string_view bytes) EXCLUDES(mutex_);
     // Waits until the file as last written is on disk. False when the last
     // write failed or its sync did.
     bool flush() EXCLUDES(mutex_);

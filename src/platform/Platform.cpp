@@ -1,7 +1,6 @@
 #include "platform/Platform.h"
 
-#include <atomic>
-#include <stdexcept>
+#include <vector>
 
 #include "platform/headless/HeadlessLocationManager.h"
 #include "platform/headless/HeadlessSystem.h"
@@ -14,17 +13,6 @@
 #include "platform/linux/LinuxNetworkMonitor.h"
 
 namespace ulvo {
-
-namespace {
-std::shared_ptr<Platform>& currentSlot() {
-    static std::shared_ptr<Platform> slot;
-    return slot;
-}
-std::mutex& currentMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-}  // namespace
 
 Platform::Platform(AppHome home, std::shared_ptr<const BundleInfo> bundle,
                    std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
@@ -60,12 +48,28 @@ void Platform::shutDown() {
 }
 
 void Platform::releaseSharedInstances() {
-    std::unordered_map<std::type_index, std::shared_ptr<void>> shared;
+    std::vector<SharedSlot*> slots;
     {
         const std::lock_guard lock(sharedMutex_);
-        shared.swap(shared_);
+        for (const auto& [type, slot] : shared_)
+            slots.push_back(slot.get());
     }
-    shared.clear();
+    // Each goes outside every lock: its destructor may wait for its own
+    // work, which may ask for other shared instances.
+    for (SharedSlot* slot : slots) {
+        std::shared_ptr<void> instance;
+        {
+            const std::lock_guard lock(slot->mutex);
+            instance = std::move(slot->instance);
+        }
+    }
+}
+
+Platform::SharedSlot& Platform::sharedSlot(std::type_index type) {
+    const std::lock_guard lock(sharedMutex_);
+    auto& slot = shared_[type];
+    if (!slot) slot = std::make_unique<SharedSlot>();
+    return *slot;
 }
 
 std::shared_ptr<LocationManager> Platform::locationManager() {
@@ -81,39 +85,6 @@ void Platform::setDeviceInfo(std::shared_ptr<DeviceInfo> deviceInfo) {
 
 void Platform::setNetworkMonitor(std::shared_ptr<NetworkMonitor> networkMonitor) {
     if (networkMonitor) networkMonitor_ = std::move(networkMonitor);
-}
-
-Platform& Platform::current() {
-    return *currentPtr();
-}
-
-std::shared_ptr<Platform> Platform::currentPtr() {
-    const std::lock_guard lock(currentMutex());
-    if (!currentSlot()) throw std::logic_error("no current platform has been set");
-    return currentSlot();
-}
-
-bool Platform::hasCurrent() {
-    const std::lock_guard lock(currentMutex());
-    return currentSlot() != nullptr;
-}
-
-void Platform::setCurrent(std::shared_ptr<Platform> platform) {
-    const std::lock_guard lock(currentMutex());
-    currentSlot() = std::move(platform);
-}
-
-ScopedPlatform::ScopedPlatform(std::shared_ptr<Platform> platform) {
-    const std::lock_guard lock(currentMutex());
-    previous_ = std::exchange(currentSlot(), std::move(platform));
-}
-
-ScopedPlatform::~ScopedPlatform() {
-    std::shared_ptr<Platform> leaving;
-    {
-        const std::lock_guard lock(currentMutex());
-        leaving = std::exchange(currentSlot(), std::move(previous_));
-    }
 }
 
 }  // namespace ulvo

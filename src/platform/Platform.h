@@ -1,8 +1,10 @@
 // The platform bundle: every service the core reaches the operating system
-// through, passed as one object. The app's shared instances are built from
-// the current platform and kept inside it, so a test that installs a fresh
-// platform (a temporary home, a fake clock, a headless main queue) gets fresh
-// shared instances too, and nothing leaks between tests.
+// through. The process entry (or a test) builds one and hands it to what it
+// makes; nothing finds it through a global. The app's shared instances are
+// built from the platform they are asked of and kept inside it, so a test
+// with a fresh platform (a temporary home, a fake clock, a headless main
+// queue) gets fresh shared instances too, and nothing leaks between tests.
+// A shared instance holds the services it uses, never the platform itself.
 #pragma once
 
 #include <functional>
@@ -31,7 +33,7 @@
 
 namespace ulvo {
 
-class Platform {
+class Platform : public std::enable_shared_from_this<Platform> {
   public:
     // `unreadableDefaults`: what becomes of a user-defaults file that cannot
     // be read (tools that only look keep it).
@@ -91,21 +93,29 @@ class Platform {
     std::shared_ptr<Clock> clockPtr() const { return clock_; }
     std::shared_ptr<MainQueue> mainQueuePtr() const { return mainQueue_; }
     std::shared_ptr<HttpClient> httpPtr() const { return http_; }
+    std::shared_ptr<const BundleInfo> bundlePtr() const { return bundle_; }
+    std::shared_ptr<UserDefaults> defaultsPtr() const { return defaults_; }
 
     // The one instance of T for this platform, made by `make` on first use.
-    // Thread-safe; `make` may itself ask for other shared instances.
+    // Thread-safe: callers asking for T while it is being made wait for it;
+    // callers asking for other types do not (`make`, which may open files,
+    // runs under T's own lock only). `make` may ask for other shared
+    // instances, never for T itself: makers ask down one way (the tag for
+    // its store, never the store for the tag), so their locks never cross.
     template <typename T>
     std::shared_ptr<T> shared(const std::function<std::shared_ptr<T>()>& make) {
-        const std::lock_guard lock(sharedMutex_);
-        auto& slot = shared_[std::type_index(typeid(T))];
-        if (!slot) slot = make();
-        return std::static_pointer_cast<T>(slot);
+        SharedSlot& slot = sharedSlot(std::type_index(typeid(T)));
+        const std::lock_guard lock(slot.mutex);
+        if (!slot.instance) slot.instance = make();
+        return std::static_pointer_cast<T>(slot.instance);
     }
     // Replaces (or, with nullptr, forgets) the shared instance of T.
     template <typename T>
     void setShared(std::shared_ptr<T> instance) {
-        const std::lock_guard lock(sharedMutex_);
-        shared_[std::type_index(typeid(T))] = std::move(instance);
+        SharedSlot& slot = sharedSlot(std::type_index(typeid(T)));
+        std::shared_ptr<void> previous;
+        const std::lock_guard lock(slot.mutex);
+        previous = std::exchange(slot.instance, std::move(instance));
     }
 
     // The work started and not finished (HTTP requests in flight count
@@ -119,20 +129,19 @@ class Platform {
     // The destructor does it too; idempotent.
     void shutDown();
 
-    // Lets go of every shared instance (each finishes its work as it goes).
-    // The end of a run calls it: a shared instance that holds the platform
-    // (a measurement keeping its services) would otherwise keep it, and its
-    // worker threads, alive past the end of main.
+    // Lets go of every shared instance (each finishes its work as it goes),
+    // while the services they use are still here. The end of a run calls it
+    // (through shutDown); a test calls it to start afresh.
     void releaseSharedInstances();
 
-    // The platform the shared instances are built from. Set once by the
-    // process entry (or by a test); asking before that is a programming error.
-    static Platform& current();
-    static std::shared_ptr<Platform> currentPtr();
-    static bool hasCurrent();
-    static void setCurrent(std::shared_ptr<Platform> platform);
-
   private:
+    struct SharedSlot {
+        std::mutex mutex;
+        std::shared_ptr<void> instance;
+    };
+    // T's slot, made on first use; slots live as long as the platform.
+    SharedSlot& sharedSlot(std::type_index type);
+
     AppHome home_;
     std::shared_ptr<const BundleInfo> bundle_;
     std::shared_ptr<Clock> clock_;
@@ -150,22 +159,11 @@ class Platform {
     UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
     std::shared_ptr<DeviceInfo> deviceInfo_;
     std::shared_ptr<NetworkMonitor> networkMonitor_;
-    std::recursive_mutex sharedMutex_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+    // Guards the map only, never a constructor.
+    std::mutex sharedMutex_;
+    std::unordered_map<std::type_index, std::unique_ptr<SharedSlot>> shared_;
     PendingWork pendingWork_;
     PendingWork::Registration requestsInFlight_;
-};
-
-// Installs a platform as the current one for a scope, restoring the previous.
-class ScopedPlatform {
-  public:
-    explicit ScopedPlatform(std::shared_ptr<Platform> platform);
-    ~ScopedPlatform();
-    ScopedPlatform(const ScopedPlatform&) = delete;
-    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
-
-  private:
-    std::shared_ptr<Platform> previous_;
 };
 
 }  // namespace ulvo

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Error.h"
+#include "base/Status.h"
 
 namespace ulvo {
 
@@ -23,7 +23,7 @@ struct SearchableItem {
 
 class SearchIndex {
   public:
-    using Completion = std::function<void(const std::optional<Error>& error)>;
+    using Completion = std::function<void(const Status& status)>;
     virtual ~SearchIndex() = default;
     // Adds or replaces (by unique identifier) the items; the completion runs
     // once, before or after this returns.

@@ -137,8 +137,8 @@ bool UserDefaults::write(const Dictionary& values) {
         Log::format("UserDefaults: cannot encode {}: {}", file_.string(), encoded.error().message);
         return false;
     }
-    if (const auto error = writer_.write(encoded.value())) {
-        Log::format("UserDefaults: cannot write {}: {}", file_.string(), error->message);
+    if (const Status written = writer_.write(encoded.value()); !written.ok()) {
+        Log::format("UserDefaults: cannot write {}: {}", file_.string(), written.error().message);
         return false;
     }
     return true;

@@ -472,8 +472,8 @@ void KMSBufferJournal::commit(const Record& record, std::deque<KMSBufferEntry>& 
 
 void KMSBufferJournal::rewrite(const std::deque<KMSBufferEntry>& entries) {
     const std::string snapshot = encodeSnapshot(entries);
-    if (const auto error = files::writeAtomically(file_, snapshot)) {
-        throw KMSException(kmserror::kIO, "cannot write buffer file: " + error->message);
+    if (const Status written = files::writeAtomically(file_, snapshot); !written.ok()) {
+        throw KMSException(kmserror::kIO, "cannot write buffer file: " + written.error().message);
     }
     closeDescriptor();
     fileBytes_ = snapshot.size();

@@ -34,10 +34,9 @@ class KMSPersistentRingBuffer {
     // directory (created when missing). Starts with the entries the file
     // holds. Raises InvalidBufferFileException when the file exists but
     // cannot be read at all.
-    KMSPersistentRingBuffer(
-        std::int32_t size, std::string_view directoryName,
-        std::shared_ptr<const KMSComparator> comparator = nullptr,
-        const std::filesystem::path& libraryDirectory = Platform::current().home().library());
+    KMSPersistentRingBuffer(std::int32_t size, std::string_view directoryName,
+                            std::shared_ptr<const KMSComparator> comparator,
+                            const std::filesystem::path& libraryDirectory);
     KMSPersistentRingBuffer(const KMSPersistentRingBuffer&) = delete;
     KMSPersistentRingBuffer& operator=(const KMSPersistentRingBuffer&) = delete;
 

@@ -94,26 +94,28 @@ std::optional<std::string> hashed(const std::optional<std::string>& plain) {
 
 std::shared_ptr<Spring> Spring::initWithSiteAndApplication(
     std::string site, std::string application, const Value& settings,
-    std::optional<SpringEnvironment> environment, std::shared_ptr<Platform> platform) {
+    std::optional<SpringEnvironment> environment, SpringServices services) {
     auto chosen =
-        environment ? std::move(*environment) : SpringEnvironment::linuxDefaults(platform->home());
+        environment ? std::move(*environment) : SpringEnvironment::linuxDefaults(services.home);
     auto spring = std::make_shared<Spring>(Private{}, std::move(site), std::move(application),
-                                           settings, std::move(chosen), std::move(platform));
+                                           settings, std::move(chosen), std::move(services));
     spring->startTimers();
     return spring;
 }
 
 Spring::Spring(Private, std::string site, std::string application, const Value& settings,
-               SpringEnvironment environment, std::shared_ptr<Platform> platform)
-    : platform_(std::move(platform)),
+               SpringEnvironment environment, SpringServices services)
+    : services_(std::move(services)),
       environment_(std::move(environment)),
       site_(std::move(site)),
       application_(std::move(application)) {
-    queuedWork_ = platform_->pendingWork().add([this] {
-        return queue_.operationCount() + batchQueue_.operationCount() +
-               backgroundQueue_.operationCount();
-    });
-    measurementDomain_ = platform_->bundle().string(kMeasurementDomainKey);
+    if (services_.pendingWork) {
+        queuedWork_ = services_.pendingWork->add([this] {
+            return queue_.operationCount() + batchQueue_.operationCount() +
+                   backgroundQueue_.operationCount();
+        });
+    }
+    measurementDomain_ = services_.bundle->string(kMeasurementDomainKey);
     if (measurementDomain_.empty()) measurementDomain_ = kDefaultMeasurementDomain;
     setBufferSize(1000);
     if (const Value panel = settings[kServicePanelSetting]; !panel.isAbsent()) {
@@ -125,7 +127,7 @@ Spring::Spring(Private, std::string site, std::string application, const Value& 
     comparator_ = std::make_shared<KMSStandardComparator>();
     try {
         ringBuffer_ = std::make_unique<KMSPersistentRingBuffer>(
-            bufferSize_, kBufferDirectory, comparator_, platform_->home().library());
+            bufferSize_, kBufferDirectory, comparator_, services_.home.library());
     } catch (const std::exception& e) {
         trace("could not instantiate offlineMode", e.what());
     }
@@ -201,7 +203,7 @@ bool Spring::sendRequestSynchron(const std::string& url) {
     request.timeoutSeconds = timeout_;
     request.cachePolicy = HttpRequest::CachePolicy::ReloadIgnoringLocalCacheData;
     request.headers.emplace_back("User-Agent", userAgent_);
-    const HttpResult result = platform_->http().sendSynchronous(request);
+    const HttpResult result = services_.http->sendSynchronous(request);
     if (!result.hasValue()) {
         trace("error while sending request", result.error().describe());
         return false;
@@ -226,7 +228,7 @@ Value Spring::generateEventObject(const Value& event) const {
     addWhenPresent("ifv", getIFV());
     object.insert_or_assign("v", Value(kLibraryVersion));
     object.insert_or_assign("app", Value(application_));
-    const BundleInfo& bundle = platform_->bundle();
+    const BundleInfo& bundle = *services_.bundle;
     if (useAppVersion_) addWhenPresent("av", bundle.string(BundleInfo::kBundleVersion));
     if (useSystemName_) addWhenPresent("os", environment_.systemName);
     if (useSystemVersion_) addWhenPresent("osv", environment_.systemVersion);
@@ -235,7 +237,7 @@ Value Spring::generateEventObject(const Value& event) const {
 }
 
 std::string Spring::createRequest(const Array& array) const {
-    return createRequest(array, platform_->clock().now());
+    return createRequest(array, services_.clock->now());
 }
 
 std::string Spring::createRequest(const Array& array, Date now) const {
@@ -300,13 +302,13 @@ void Spring::terminateTimers() {
     const MutexLock lock(timerMutex_);
     if (!timerRunning_) return;
     timerRunning_ = false;
-    platform_->mainQueue().cancel(timerId_);
+    services_.mainQueue->cancel(timerId_);
 }
 
 void Spring::scheduleTickLocked(double delay) {
     const std::weak_ptr<Spring> weak = weak_from_this();
     const std::uint64_t generation = timerGeneration_;
-    timerId_ = platform_->mainQueue().postAfter(delay, [weak, generation] {
+    timerId_ = services_.mainQueue->postAfter(delay, [weak, generation] {
         if (const auto self = weak.lock()) self->timerFired(generation);
     });
 }
@@ -397,7 +399,7 @@ std::string Spring::md5HexDigest(std::string_view text) {
 }
 
 std::int64_t Spring::getCurrentTime() const {
-    return static_cast<std::int64_t>(std::floor(platform_->clock().now().secondsSince1970));
+    return static_cast<std::int64_t>(std::floor(services_.clock->now().secondsSince1970));
 }
 
 void Spring::setBufferSize(std::int32_t size) {

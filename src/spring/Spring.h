@@ -26,6 +26,7 @@
 #include "spring/KMSComparator.h"
 #include "spring/KMSPersistentRingBuffer.h"
 #include "spring/SpringEnvironment.h"
+#include "spring/SpringServices.h"
 
 namespace ulvo {
 
@@ -47,15 +48,14 @@ class Spring : public std::enable_shared_from_this<Spring> {
     static constexpr std::string_view kDefaultMeasurementDomain = "spring-measurement.invalid";
 
     // initWithSiteAndApplication:application:withSetting:. `settings` may
-    // hold "Spring_Service_Panel" (bool). The environment defaults to the
-    // running Linux system; the platform to the current one.
+    // hold "Spring_Service_Panel" (bool). Without an environment, the
+    // running Linux system's.
     static std::shared_ptr<Spring> initWithSiteAndApplication(
-        std::string site, std::string application, const Value& settings = {},
-        std::optional<SpringEnvironment> environment = std::nullopt,
-        std::shared_ptr<Platform> platform = Platform::currentPtr());
+        std::string site, std::string application, const Value& settings,
+        std::optional<SpringEnvironment> environment, SpringServices services);
 
     Spring(Private, std::string site, std::string application, const Value& settings,
-           SpringEnvironment environment, std::shared_ptr<Platform> platform);
+           SpringEnvironment environment, SpringServices services);
     // Stops the timer and waits for the queued work to finish.
     ~Spring();
     Spring(const Spring&) = delete;
@@ -162,7 +162,7 @@ class Spring : public std::enable_shared_from_this<Spring> {
     void scheduleTickLocked(double delay) REQUIRES(timerMutex_);
     void timerFired(std::uint64_t generation) EXCLUDES(timerMutex_);
 
-    const std::shared_ptr<Platform> platform_;
+    const SpringServices services_;
     const SpringEnvironment environment_;
     const std::string site_;
     const std::string application_;

@@ -28,10 +28,10 @@ std::optional<std::string> SpringEnvironment::vendorIdentifierIn(const AppHome& 
         if (isStoredIdentifier(text)) return text;
     }
     std::string identifier = randomUuid();
-    if (const auto error = files::writeAtomically(file, identifier + "\n")) {
+    if (const Status written = files::writeAtomically(file, identifier + "\n"); !written.ok()) {
         // An identifier that changes every run would count one device many
         // times; better none.
-        Log::format("spring: cannot store the vendor identifier: {}", error->describe());
+        Log::format("spring: cannot store the vendor identifier: {}", written.error().describe());
         return std::nullopt;
     }
     return identifier;

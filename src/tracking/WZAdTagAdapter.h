@@ -26,17 +26,15 @@ class WZAdTagAdapter {
 
     // Adds {kTagKey: tag, kExpireDateKey: date} unless the tag is stored
     // already (an existing tag keeps its expiry). Flushes the defaults.
-    static void addTagItem(const Value& item, Platform& platform = Platform::current());
+    static void addTagItem(const Value& item, Platform& platform);
     // Adds every tag, expiring kAudienceTagLifetime from now.
-    static void addTagsFromGlimrAudience(const std::vector<std::string>& tags,
-                                         Platform& platform = Platform::current());
+    static void addTagsFromGlimrAudience(const std::vector<std::string>& tags, Platform& platform);
     // Adds the tags of a trigger event: its "target" is a JSON object with
     // "tags" (a list) and an optional "ttl" in seconds, counted from `date`.
     // Nothing is added when the target is missing, malformed or expired.
-    static void addTagsFromGlimrEvent(const Value& event, Date date,
-                                      Platform& platform = Platform::current());
+    static void addTagsFromGlimrEvent(const Value& event, Date date, Platform& platform);
     // The tags that have not expired, in stored order; drops the expired.
-    static std::vector<std::string> getCurrentTags(Platform& platform = Platform::current());
+    static std::vector<std::string> getCurrentTags(Platform& platform);
 };
 
 }  // namespace ulvo

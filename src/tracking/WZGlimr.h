@@ -18,10 +18,9 @@ class WZGlimr : public std::enable_shared_from_this<WZGlimr> {
     static constexpr const char* kApiTokenKey = "WZGlimrApiToken";
     static constexpr int kPinningMode = 1;
 
-    // Configures `sdk` (default: the platform's shared audience SDK, the
+    // Configures `sdk` (null: the platform's shared audience SDK, the
     // stand-in unless one was installed) and starts collecting.
-    static std::shared_ptr<WZGlimr> create(std::shared_ptr<AudienceSdk> sdk = nullptr,
-                                           Platform& platform = Platform::current());
+    static std::shared_ptr<WZGlimr> create(std::shared_ptr<AudienceSdk> sdk, Platform& platform);
     // The platform's shared audience SDK.
     static std::shared_ptr<AudienceSdk> sharedSdk(Platform& platform);
 

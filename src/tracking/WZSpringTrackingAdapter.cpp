@@ -15,21 +15,22 @@ WZSpringTrackingAdapter::UserAgentSource orDesktopWebKit(
 }
 
 std::shared_ptr<Spring> makeSpring(const WZSpringTrackingAdapter::UserAgentSource& userAgent,
-                                   const std::shared_ptr<Platform>& platform) {
-    SpringEnvironment environment = SpringEnvironment::linuxDefaults(platform->home());
+                                   Platform& platform) {
+    SpringEnvironment environment = SpringEnvironment::linuxDefaults(platform.home());
     environment.webViewUserAgent = userAgent;
     return Spring::initWithSiteAndApplication(WZSpringTrackingAdapter::kSite,
                                               WZSpringTrackingAdapter::kApplication, {},
-                                              std::move(environment), platform);
+                                              std::move(environment), SpringServices::of(platform));
 }
 
 }  // namespace
 
 WZSpringTrackingAdapter::WZSpringTrackingAdapter(UserAgentSource webViewUserAgent,
-                                                 std::shared_ptr<Platform> platform)
-    : platform_(std::move(platform)),
+                                                 Platform& platform)
+    : bundle_(platform.bundlePtr()),
+      defaults_(platform.defaultsPtr()),
       webViewUserAgent_(orDesktopWebKit(std::move(webViewUserAgent))),
-      spring_(makeSpring(webViewUserAgent_, platform_)),
+      spring_(makeSpring(webViewUserAgent_, platform)),
       actions_{
           {kWZTrackingManagerApplicationDidBecomeActive, std::string(Spring::kActionStarted)},
           {kWZTrackingManagerApplicationDidEnterForeground, std::string(Spring::kActionForeground)},
@@ -42,10 +43,10 @@ std::string WZSpringTrackingAdapter::userAgent() const {
 }
 
 void WZSpringTrackingAdapter::configureUserAgent() {
-    const std::string buildVersion = platform_->bundle().string(BundleInfo::kBundleVersion);
+    const std::string buildVersion = bundle_->string(BundleInfo::kBundleVersion);
     const std::string extended = fmt::format("{} {} {}", userAgent(), kApplicationTag,
                                              fmt::format("WZ/Ulvo/{} WZ-App", buildVersion));
-    UserDefaults& defaults = platform_->defaults();
+    UserDefaults& defaults = *defaults_;
     defaults.registerDefaults({{kUserAgentKey, Value(extended)}});
     defaults.synchronize();
 }

@@ -30,8 +30,7 @@ class WZSpringTrackingAdapter final : public WZTrackingAdapter {
 
     // Creates the Spring measurement (site "wz", application "korvik/ulvo")
     // on the platform; `webViewUserAgent` is what a fresh web view reports.
-    explicit WZSpringTrackingAdapter(UserAgentSource webViewUserAgent = nullptr,
-                                     std::shared_ptr<Platform> platform = Platform::currentPtr());
+    WZSpringTrackingAdapter(UserAgentSource webViewUserAgent, Platform& platform);
 
     // The platform web view's own user agent.
     std::string userAgent() const;
@@ -48,7 +47,8 @@ class WZSpringTrackingAdapter final : public WZTrackingAdapter {
     const std::map<std::string, std::string, std::less<>>& actions() const { return actions_; }
 
   private:
-    const std::shared_ptr<Platform> platform_;
+    const std::shared_ptr<const BundleInfo> bundle_;
+    const std::shared_ptr<UserDefaults> defaults_;
     const UserAgentSource webViewUserAgent_;
     const std::shared_ptr<Spring> spring_;
     const std::map<std::string, std::string, std::less<>> actions_;

@@ -51,8 +51,7 @@ class WZTrackingManager {
 
     WZTrackingManager();
     // The shared manager of the current platform, created on first use.
-    static std::shared_ptr<WZTrackingManager> defaultManager(
-        Platform& platform = Platform::current());
+    static std::shared_ptr<WZTrackingManager> defaultManager(Platform& platform);
 
     // Appends; an adapter added twice receives each event twice.
     void addAdapter(std::shared_ptr<WZTrackingAdapter> adapter);

@@ -31,8 +31,7 @@ class WZXITITrackingManager {
     // reported (user defaults "LetestAuthorisationStatus"), and
     // notifications are off: this platform has no push notifications.
     explicit WZXITITrackingManager(Platform& platform);
-    static std::shared_ptr<WZXITITrackingManager> instance(
-        Platform& platform = Platform::current());
+    static std::shared_ptr<WZXITITrackingManager> instance(Platform& platform);
 
     void setDeviceState(DeviceState state) EXCLUDES(mutex_);
 

@@ -24,7 +24,7 @@ inline constexpr const char* kWZTrackingNotificationLocationAuthorization =
 
 class WZXitiAdapter final : public WZTrackingAdapter {
   public:
-    explicit WZXitiAdapter(Platform& platform = Platform::current());
+    explicit WZXitiAdapter(Platform& platform);
 
     static constexpr const char* kIdentifier = "WZXitiAdapter";
     std::string adapterIdentifier() const override { return kIdentifier; }

@@ -23,8 +23,7 @@ class NewsWebViewer : public ViewController, public WebViewDelegate {
     static constexpr const char* kBackImage = "browser_back";
     static constexpr const char* kForwardImage = "browser_forward";
 
-    explicit NewsWebViewer(std::string nibName = kNibName,
-                           Platform& platform = Platform::current());
+    NewsWebViewer(std::string nibName, Platform& platform);
     ~NewsWebViewer() override;
     std::string className() const override { return "NewsWebViewer"; }
 

@@ -21,7 +21,7 @@ class WZCoreLocationController final
 
     // Becomes the manager's delegate and asks for kilometre accuracy.
     static std::shared_ptr<WZCoreLocationController> create(
-        std::shared_ptr<LocationManager> manager, Platform& platform = Platform::current());
+        std::shared_ptr<LocationManager> manager, Platform& platform);
 
     void requestLocation();
     int latestAuthorisationStatus() const;

@@ -41,8 +41,7 @@ class WZFavoriteViewController : public WZViewController,
     static constexpr const char* kDoneTitle = "Ferdig";
 
     // The shared store and list screen, created (and loaded) on first use.
-    static std::shared_ptr<WZFavoriteViewController> sharedWZFavoriteManager(
-        Platform& platform = Platform::current());
+    static std::shared_ptr<WZFavoriteViewController> sharedWZFavoriteManager(Platform& platform);
 
     std::string className() const override { return "WZFavoriteViewController"; }
 

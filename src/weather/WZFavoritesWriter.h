@@ -17,10 +17,11 @@ class WZFavoritesWriter {
   public:
     explicit WZFavoritesWriter(std::filesystem::path path);
 
-    // The file's bytes for a list: property-list XML, written directly for
-    // the usual records (dictionaries of texts), else by the property-list
-    // encoder; nullopt when the list cannot be encoded. Texts are written
-    // as the property-list encoder writes them (base/XmlText.h).
+    // The file's bytes for a list: property-list XML from the property-list
+    // encoder, the one every plist the app writes goes through (a
+    // hand-spelled copy saved under 1 ms per save of 1,000 places: not worth
+    // a second encoder kept equal to it); nullopt when the list cannot be
+    // encoded.
     static std::optional<std::string> encode(const Array& favorites);
 
     // Writes the list; false when that failed (it logged "failed to save

@@ -30,7 +30,7 @@ class WZMainWeatherViewController : public WZWeatherWebViewController {
     static constexpr const char* kDeniedAlertOpenSettings = "Åpne Innstillinger";
     static constexpr int kOpenSettingsButtonIndex = 1;
 
-    explicit WZMainWeatherViewController(Platform& platform = Platform::current());
+    explicit WZMainWeatherViewController(Platform& platform);
     std::string className() const override { return "WZMainWeatherViewController"; }
 
     // The location service, given by the application; the pin starts and

@@ -20,7 +20,7 @@ class WZSharedManager {
     static constexpr int kFavoritesItem = 1;
     static constexpr int kNewsItem = 2;
 
-    static std::shared_ptr<WZSharedManager> sharedManager(Platform& platform = Platform::current());
+    static std::shared_ptr<WZSharedManager> sharedManager(Platform& platform);
 
     explicit WZSharedManager(const WZSiteHosts& hosts);
 

@@ -51,8 +51,7 @@ class WZWeatherWebViewController : public WZViewController,
     static constexpr const char* kNetworkErrorMessage =
         "please check your network connection or that you are not in airplane mode";
 
-    explicit WZWeatherWebViewController(std::string nibName = kPhoneNib,
-                                        Platform& platform = Platform::current());
+    WZWeatherWebViewController(std::string nibName, Platform& platform);
     ~WZWeatherWebViewController() override;
     std::string className() const override { return "WZWeatherWebViewController"; }
     const std::string& nibName() const { return nibName_; }

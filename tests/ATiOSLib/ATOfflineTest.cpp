@@ -194,7 +194,7 @@ TEST(ATOffline, APieceStillTooLongForItsHeadIsSentAsItIs) {
 TEST(ATOffline, ADamagedDatabaseIsMovedAsideAndAFreshOneMade) {
     XitiTestBed bed;
     const auto file = bed.platform().home().applicationSupport() / "ATInternet.sqlite";
-    ASSERT_FALSE(files::writeAtomically(file, std::string(4096, '\x7f')).has_value());
+    ASSERT_TRUE(files::writeAtomically(file, std::string(4096, '\x7f')).ok());
     LogCapture log;
     const auto tag = bed.tag();
     tag->setOfflineMode(2);

@@ -54,7 +54,7 @@ class FakeKernel {
 
   private:
     void write(const std::string& path, const std::string& text) {
-        ASSERT_FALSE(files::writeAtomically(root_.path() / path, text).has_value());
+        ASSERT_TRUE(files::writeAtomically(root_.path() / path, text).ok());
     }
     test::TemporaryDirectory root_;
 };

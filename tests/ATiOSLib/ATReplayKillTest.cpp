@@ -46,7 +46,6 @@ TEST(XitiReplayKill, DISABLED_ReplayChild) {
         AppHome(home), std::make_shared<const BundleInfo>(Value(std::move(dictionary))), clock,
         std::make_shared<HeadlessMainQueue>(clock), std::make_shared<CurlHttpClient>());
     platform->setNetworkMonitor(std::make_shared<test::FixedNetworkMonitor>());
-    const ScopedPlatform scope(platform);
     const auto tag = ATTag::sharedATTag(*platform);
     tag->setOfflineMode(2);
     tag->sendNow();

@@ -22,7 +22,8 @@ class CountingDelegate : public WZConfigurationManagerDelegate {
 class ConfigurationManagerTest : public ::testing::Test {
   protected:
     test::TestPlatform platform;
-    std::shared_ptr<WZConfigurationManager> store = WZConfigurationManager::create();
+    std::shared_ptr<WZConfigurationManager> store =
+        WZConfigurationManager::create(platform.platform());
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
     void SetUp() override { store->setDelegate(delegate); }
 };
@@ -41,9 +42,10 @@ TEST_F(ConfigurationManagerTest, LoadsMergeAndEveryLoadNotifiesOnce) {
 
 TEST_F(ConfigurationManagerTest, PropertyListResources) {
     const auto folder = platform.homePath() / "bundle";
-    ASSERT_FALSE(files::writeAtomically(
-        folder / "Extra.plist",
-        plist::encode(Value::dict({{"Extra", Value::dict({{"on", true}})}})).value()));
+    ASSERT_TRUE(files::writeAtomically(
+                    folder / "Extra.plist",
+                    plist::encode(Value::dict({{"Extra", Value::dict({{"on", true}})}})).value())
+                    .ok());
     store->setCustomBundle(folder);
     LogCapture log;
     store->loadConfigurationFromPlist("Extra");
@@ -66,9 +68,10 @@ TEST_F(ConfigurationManagerTest, EnvironmentOverrideIsStoredAndReadAtConstructio
     store->overrideConfiguration("WZAppEnvStage");
     EXPECT_EQ(store->configurationEnvironment(), "WZAppEnvStage");
     platform.relaunch();
-    const auto next = WZConfigurationManager::create();
+    const auto next = WZConfigurationManager::create(platform.platform());
     EXPECT_EQ(next->overriddenConfigurationEnvironment(), "WZAppEnvStage");
-    EXPECT_EQ(WZConfigurationManager::defaultConfigurationEnvironment(), "WZAppEnvStage");
+    EXPECT_EQ(WZConfigurationManager::defaultConfigurationEnvironment(platform.platform()),
+              "WZAppEnvStage");
 }
 
 TEST_F(ConfigurationManagerTest, ConcurrentLoadsAndLookupsSeeWholeTrees) {

@@ -31,7 +31,7 @@ class ConfigurationsTest : public ::testing::Test {
     }
 
     std::shared_ptr<WZConfiguration> launch() {
-        auto configuration = WZConfigurations::currentConfig();
+        auto configuration = WZConfigurations::currentConfig(platform->platform());
         platform->http().waitForAll();
         return configuration;
     }
@@ -57,12 +57,13 @@ TEST_F(ConfigurationsTest, BuiltInsPerEnvironmentAndTheSameDocumentUrl) {
                   Value(c.example));
         EXPECT_TRUE(configuration->isXITIEnabled() && configuration->isTNSEnabled() &&
                     configuration->isGLIMREnabled() && configuration->isAnswerEnabled());
-        EXPECT_EQ(WZConfigurations::currentConfig(), configuration);  // one per process
+        EXPECT_EQ(WZConfigurations::currentConfig(platform->platform()),
+                  configuration);  // one per process
     }
-    EXPECT_EQ(WZConfigurations::urlForEnvironment("WZAppEnvStage"),
+    EXPECT_EQ(WZConfigurations::urlForEnvironment("WZAppEnvStage", platform->platform()),
               server.url("/ulvo-ios-conf-stage.json"));
-    EXPECT_EQ(WZConfigurations::urlForEnvironment("WZAppEnvProduction"),
-              WZConfigurations::urlForEnvironment("WZAppEnvStage"));
+    EXPECT_EQ(WZConfigurations::urlForEnvironment("WZAppEnvProduction", platform->platform()),
+              WZConfigurations::urlForEnvironment("WZAppEnvStage", platform->platform()));
 }
 
 TEST_F(ConfigurationsTest, VersionSectionOverridesDefaultWhichOverridesBuiltIns) {
@@ -99,7 +100,7 @@ TEST_F(ConfigurationsTest, LoadingBlockAppliesSectionsAndSkipsNulls) {
         }
         int count = 0;
     };
-    const auto configuration = WZConfiguration::create();
+    const auto configuration = WZConfiguration::create(platform->platform());
     const auto counter = std::make_shared<Counter>();
     configuration->setDelegate(counter);
     const auto apply = configuration->wzConfigurationsLoadingBlock();

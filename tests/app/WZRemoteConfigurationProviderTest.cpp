@@ -58,7 +58,7 @@ class ProviderTest : public ::testing::Test {
 };
 
 TEST_F(ProviderTest, FirstFetchStoresAndTheCacheAnswersWithinItsTime) {
-    const auto provider = WZRemoteConfigurationProvider::create();
+    const auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     EXPECT_EQ(provider->localCacheTime(), 600u);
     LogCapture log;
     const auto first = fetch(*provider);
@@ -81,7 +81,7 @@ TEST_F(ProviderTest, FirstFetchStoresAndTheCacheAnswersWithinItsTime) {
 }
 
 TEST_F(ProviderTest, StaleFetchIsConditionalAnd304RenewsTheStoredDocument) {
-    const auto provider = WZRemoteConfigurationProvider::create();
+    const auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     const Date firstFetch = platform.clock().now();
     const auto first = fetch(*provider);
     platform.clock().advance(601);
@@ -96,7 +96,7 @@ TEST_F(ProviderTest, StaleFetchIsConditionalAnd304RenewsTheStoredDocument) {
 }
 
 TEST_F(ProviderTest, A304WithNothingStoredGivesNoDocumentButStoresTheTime) {
-    const auto provider = WZRemoteConfigurationProvider::create();
+    const auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     answer(304, "");
     const auto result = fetch(*provider);
     EXPECT_TRUE(result.document.isAbsent());
@@ -109,7 +109,7 @@ TEST_F(ProviderTest, A304WithNothingStoredGivesNoDocumentButStoresTheTime) {
 }
 
 TEST_F(ProviderTest, ErrorStatusesWithJsonBodiesAreDocumentsAndNullsAreNotStored) {
-    const auto provider = WZRemoteConfigurationProvider::create();
+    const auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     for (const int code : {404, 500}) {
         platform.clock().advance(601);
         answer(code, R"({"a":null,"b":[1,null,{"c":null}]})");
@@ -122,7 +122,7 @@ TEST_F(ProviderTest, ErrorStatusesWithJsonBodiesAreDocumentsAndNullsAreNotStored
 }
 
 TEST_F(ProviderTest, BadBodiesAndTransportFailuresStoreNothing) {
-    const auto provider = WZRemoteConfigurationProvider::create();
+    const auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     for (const char* bad : {"<html>oops</html>", "42", "[1,2]"}) {
         answer(200, bad);
         const auto result = fetch(*provider);
@@ -139,7 +139,7 @@ TEST_F(ProviderTest, BadBodiesAndTransportFailuresStoreNothing) {
 }
 
 TEST_F(ProviderTest, NonPersistentFetchesStoreNothingButA304Time) {
-    const auto provider = WZRemoteConfigurationProvider::create();
+    const auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     fetch(*provider, false);
     EXPECT_TRUE(provider->cachedConfigurationForURL(url).isAbsent());
     EXPECT_FALSE(provider->lastFetchTimeForURL(url).has_value());
@@ -149,13 +149,14 @@ TEST_F(ProviderTest, NonPersistentFetchesStoreNothingButA304Time) {
 }
 
 TEST_F(ProviderTest, ClockSetBackStaysFreshAndZeroCacheTimeAlwaysAsks) {
-    const auto provider = WZRemoteConfigurationProvider::create();
+    const auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     fetch(*provider);
     platform.clock().advance(-5000);  // the clock was set back
     fetch(*provider);
     EXPECT_EQ(server.requestCount(), 1u);
 
-    const auto eager = WZRemoteConfigurationProvider::providerWithLocalCacheTime(0);
+    const auto eager =
+        WZRemoteConfigurationProvider::providerWithLocalCacheTime(0, platform.platform());
     platform.clock().advance(5000.5);
     fetch(*eager);
     EXPECT_EQ(server.requestCount(), 2u);
@@ -169,7 +170,7 @@ TEST_F(ProviderTest, HttpDateFormat) {
 }
 
 TEST_F(ProviderTest, AProviderGoneBeforeTheAnswerStoresNothing) {
-    auto provider = WZRemoteConfigurationProvider::create();
+    auto provider = WZRemoteConfigurationProvider::create(platform.platform());
     answer(200, R"({"late":true})");
     std::promise<void> gate;
     std::promise<Value> received;
@@ -185,7 +186,7 @@ TEST_F(ProviderTest, AProviderGoneBeforeTheAnswerStoresNothing) {
     gate.set_value();
     EXPECT_EQ(received.get_future().get(), Value::dict({{"late", true}}));
     platform.http().waitForAll();
-    const auto fresh = WZRemoteConfigurationProvider::create();
+    const auto fresh = WZRemoteConfigurationProvider::create(platform.platform());
     EXPECT_TRUE(fresh->cachedConfigurationForURL(slowUrl).isAbsent());
 }
 

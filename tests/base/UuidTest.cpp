@@ -40,6 +40,13 @@ TEST(Uuid, RandomUuidsAreVersion4UpperCaseWithEveryRandomBitVarying) {
     EXPECT_EQ((everOne & everZero).count(), 122u);
 }
 
+// The vendor identifier is a digest shown as a UUID: the bytes as they are.
+TEST(Uuid, TextOfDigestBytes) {
+    const std::array<std::uint8_t, 16> bytes = {0x00, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD,
+                                                0xEF, 0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x30};
+    EXPECT_EQ(uuidText(bytes), "00012345-6789-ABCD-EFFE-DCBA98765430");
+}
+
 TEST(Uuid, CanonicalFormOfUuidTexts) {
     struct Case {
         std::string_view text;

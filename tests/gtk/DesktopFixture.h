@@ -130,7 +130,10 @@ inline std::filesystem::path writeInfoPlist(const std::filesystem::path& folder,
     auto info = BundleInfo::load(BundleInfo::locate());
     const Value merged = dictionaryByMerging(info.value().dictionary(), overrides);
     const auto path = folder / "Info.plist";
-    files::writeAtomically(path, plist::encode(merged).value());
+    if (const Status written = files::writeAtomically(path, plist::encode(merged).value());
+        !written.ok()) {
+        ADD_FAILURE() << written.error().describe();
+    }
     return path;
 }
 

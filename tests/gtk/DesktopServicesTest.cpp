@@ -211,8 +211,9 @@ TEST(ShareChannelsTest, MailSucceedsOnlyWhenTheMailLauncherDid) {
     for (const auto& [status, completed] : {std::pair{0, true}, std::pair{3, false}}) {
         SCOPED_TRACE(status);
         const auto script = bin.path() / "xdg-email";
-        ASSERT_FALSE(files::writeAtomically(
-            script, "#!/bin/sh\necho \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n"));
+        ASSERT_TRUE(files::writeAtomically(script, "#!/bin/sh\necho \"$@\" > \"$0.args\"\nexit " +
+                                                       std::to_string(status) + "\n")
+                        .ok());
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         const auto result = shareAndWait(
             sharechannel::kMail, {ShareItem::ofText("Oslo"), ShareItem::ofUrl("http://a.b/oslo")},

@@ -50,8 +50,9 @@ class NewsList : public ::testing::Test {
                 response.set_content("jpeg:" + std::string(request.matches[1]), "image/jpeg");
             });
         server_.start();
-        WZTrackingManager::defaultManager()->addAdapter(tracking_);
-        list_ = std::make_shared<ArticlesListeTableViewController>();
+        WZTrackingManager::defaultManager(platform_.platform())->addAdapter(tracking_);
+        list_ = std::make_shared<ArticlesListeTableViewController>(
+            platform_.platform().shared_from_this());
         list_->setWeatherConstantsDictionary(
             Value::dict({{"title", "Værnyheter"},
                          {"url", server_.url("/rss/create.php?categories=&keywords=403")},

@@ -61,7 +61,8 @@ class RSSParserFetch : public ::testing::Test {
                 ++outcome->calls;
                 outcome->onMainThread &= platform_.mainQueue().isCurrentThread();
                 outcome->error = error;
-            });
+            },
+            platform_.platform());
         EXPECT_TRUE(platform_.mainQueue().runUntil([&] { return outcome->calls > 0; }));
         platform_.http().waitForAll();
         platform_.mainQueue().runUntilIdle();
@@ -203,7 +204,7 @@ TEST_F(RSSParserFetch, ConcurrentFetchesEachGetTheirOwnItems) {
                 if (items.size() == 1) titles[static_cast<std::size_t>(i)] = items[0].title;
                 ++done;
             },
-            [&done](const Error&) { ++done; }));
+            [&done](const Error&) { ++done; }, platform_.platform()));
     }
     ASSERT_TRUE(platform_.mainQueue().runUntil([&] { return done == 4; }));
     for (int i = 0; i < 4; ++i)

@@ -31,11 +31,11 @@ TEST(Files, ASetAsideCopyNeverReplacesAnEarlierOne) {
     for (std::time_t second = now; second <= now + 2; ++second) {
         auto taken = file;
         taken += ".corrupt-" + std::to_string(second);
-        ASSERT_FALSE(files::writeAtomically(taken, "earlier " + std::to_string(second)));
+        ASSERT_TRUE(files::writeAtomically(taken, "earlier " + std::to_string(second)).ok());
         expected.insert("earlier " + std::to_string(second));
     }
     for (const char* content : {"first", "second", "third"}) {
-        ASSERT_FALSE(files::writeAtomically(file, content));
+        ASSERT_TRUE(files::writeAtomically(file, content).ok());
         const auto aside = files::moveAside(file);
         ASSERT_TRUE(aside);
         EXPECT_FALSE(std::filesystem::exists(file));
@@ -61,7 +61,7 @@ TEST(Files, ConcurrentSetAsidesKeepEveryCopy) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 const std::string content = std::to_string(t) + "/" + std::to_string(round);
-                if (files::writeAtomically(file, content, files::Durability::Later)) continue;
+                if (!files::writeAtomically(file, content, files::Durability::Later).ok()) continue;
                 if (files::moveAside(file)) ++moved;
             }
         });

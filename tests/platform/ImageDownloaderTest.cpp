@@ -40,7 +40,7 @@ class ImageDownloaderFixture : public ::testing::Test {
 };
 
 TEST_F(ImageDownloaderFixture, ShowsThePlaceholderUntilTheImageArrivesThenServesFromCache) {
-    auto& downloader = *ImageDownloader::shared();
+    auto& downloader = *ImageDownloader::shared(platform_.platform());
     const auto first = load("/img/a.png", downloader);
     const auto waiting = load("/img/a.png", downloader);  // joins the request
     EXPECT_EQ(first->imageName(), "placeholder.png");
@@ -58,7 +58,7 @@ TEST_F(ImageDownloaderFixture, ShowsThePlaceholderUntilTheImageArrivesThenServes
 }
 
 TEST_F(ImageDownloaderFixture, FailuresAndUnfetchableAddressesKeepThePlaceholder) {
-    auto& downloader = *ImageDownloader::shared();
+    auto& downloader = *ImageDownloader::shared(platform_.platform());
     const auto missing = load("/img/missing.png", downloader);
     const auto notImage = load("/page.png", downloader);
     auto relative = std::make_shared<ImageView>();
@@ -74,7 +74,7 @@ TEST_F(ImageDownloaderFixture, FailuresAndUnfetchableAddressesKeepThePlaceholder
 }
 
 TEST_F(ImageDownloaderFixture, ALateAnswerLeavesAViewThatMovedOnAlone) {
-    auto& downloader = *ImageDownloader::shared();
+    auto& downloader = *ImageDownloader::shared(platform_.platform());
     const auto reused = load("/img/a.png", downloader);
     reused->setImageName("placeholder");  // the cell shows another item now
     const auto moved = load("/img/b.png", downloader);

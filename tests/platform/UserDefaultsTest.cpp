@@ -49,7 +49,7 @@ TEST_F(UserDefaultsTest, ValuesWithoutPropertyListFormAreRefused) {
 }
 
 TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
-    ASSERT_FALSE(files::writeAtomically(file, "<plist><dict><key>torn"));
+    ASSERT_TRUE(files::writeAtomically(file, "<plist><dict><key>torn").ok());
     LogCapture log;
     UserDefaults defaults(file);
     EXPECT_TRUE(defaults.storedValues().empty());
@@ -66,7 +66,7 @@ TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
 // For tools that only look: an unreadable file stays as it is, and no write
 // replaces it.
 TEST_F(UserDefaultsTest, AKeptUnreadableFileIsNeitherMovedNorReplaced) {
-    ASSERT_FALSE(files::writeAtomically(file, "<plist><dict><key>torn"));
+    ASSERT_TRUE(files::writeAtomically(file, "<plist><dict><key>torn").ok());
     UserDefaults defaults(file, UserDefaults::Unreadable::Keep);
     ASSERT_TRUE(defaults.unreadableError());
     EXPECT_TRUE(defaults.storedValues().empty());
@@ -85,7 +85,7 @@ TEST_F(UserDefaultsTest, AKeptUnreadableFileIsNeitherMovedNorReplaced) {
 TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndTriedAgain) {
     UserDefaults defaults(file);
     // A file where the folder should be: nothing can be written.
-    ASSERT_FALSE(files::writeAtomically(home.path() / "Library", "in the way"));
+    ASSERT_TRUE(files::writeAtomically(home.path() / "Library", "in the way").ok());
     defaults.setObject(Value(7), "seven");
     LogCapture log;
     defaults.synchronize();

@@ -156,7 +156,7 @@ TEST_F(KMSPersistentRingBufferTest, CompactionKeepsTheFileBoundedAndTheContentsE
 }
 
 TEST_F(KMSPersistentRingBufferTest, AFileThatIsNotABufferFileRaisesOutOfCreation) {
-    ASSERT_FALSE(files::writeAtomically(file(), "bplist00 an archive of another kind"));
+    ASSERT_TRUE(files::writeAtomically(file(), "bplist00 an archive of another kind").ok());
     expectRaises([&] { open(); }, "InvalidBufferFileException",
                  "not a buffer file: " + file().string());
     // Nothing is overwritten.
@@ -187,7 +187,7 @@ TEST_F(KMSPersistentRingBufferTest, ReadEntriesDoesNotChangeADamagedFile) {
     }
     auto bytes = files::read(file()).value();
     bytes.resize(bytes.size() - 3);  // a torn last record
-    ASSERT_FALSE(files::writeAtomically(file(), bytes));
+    ASSERT_TRUE(files::writeAtomically(file(), bytes).ok());
     const LogCapture log;
     EXPECT_EQ(entryTexts(KMSPersistentRingBuffer::readEntries(file())),
               (std::vector<EntryText>{{R"({"n":1})", 1'000'001}}));

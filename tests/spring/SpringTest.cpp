@@ -47,7 +47,8 @@ class SpringTest : public ::testing::Test {
 
     std::shared_ptr<Spring> makeSpring(const Value& settings = {}) {
         auto spring =
-            Spring::initWithSiteAndApplication("wz", "korvik/ulvo", settings, environment());
+            Spring::initWithSiteAndApplication("wz", "korvik/ulvo", settings, environment(),
+                                               SpringServices::of(platform_->platform()));
         // The timer's first tick comes at once; let it pass over the empty buffer.
         settle(*spring);
         return spring;
@@ -217,7 +218,7 @@ TEST_F(SpringTest, BufferedEventsSurviveARelaunchAndGoOutOnline) {
 
 TEST_F(SpringTest, AnUnreadableBufferFileLeavesSpringWithoutABuffer) {
     const auto file = platform_->homePath() / "Library" / ".spring" / ".buffer.ser";
-    ASSERT_FALSE(files::writeAtomically(file, "not a buffer"));
+    ASSERT_TRUE(files::writeAtomically(file, "not a buffer").ok());
     const LogCapture log;
     const auto spring = makeSpring();
     EXPECT_EQ(spring->ringBuffer(), nullptr);

@@ -43,7 +43,6 @@ TestPlatform::TestPlatform(const Value& infoOverrides) {
 TestPlatform::~TestPlatform() {
     if (http_) http_->waitForAll();
     if (platform_) platform_->releaseSharedInstances();
-    scope_.reset();
     platform_.reset();
     if (quietened_) Log::setSink(previousLog_);
 }
@@ -57,14 +56,12 @@ void TestPlatform::build(const Value& infoOverrides) {
     http_ = std::make_shared<CurlHttpClient>();
     platform_ =
         std::make_shared<Platform>(AppHome(home_.path()), bundle, clock_, mainQueue_, http_);
-    scope_ = std::make_unique<ScopedPlatform>(platform_);
 }
 
 void TestPlatform::relaunch(const Value& infoOverrides) {
     http_->waitForAll();
     platform_->releaseSharedInstances();
     platform_->defaults().synchronize();
-    scope_.reset();
     platform_.reset();
     build(infoOverrides);
 }

@@ -1,6 +1,6 @@
 // A whole platform for one test: a temporary app home, a fake clock, a
 // headless main queue, the real HTTP client and the repository's bundle
-// information, installed as the current platform while the object lives.
+// information. A test hands the platform to what it builds.
 #pragma once
 
 #include <filesystem>
@@ -55,7 +55,6 @@ class TestPlatform {
     std::shared_ptr<HeadlessMainQueue> mainQueue_;
     std::shared_ptr<CurlHttpClient> http_;
     std::shared_ptr<Platform> platform_;
-    std::unique_ptr<ScopedPlatform> scope_;
 };
 
 }  // namespace ulvo::test

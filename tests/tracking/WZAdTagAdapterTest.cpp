@@ -43,33 +43,33 @@ class AdTags : public ::testing::Test {
 
 TEST_F(AdTags, TagTimelineKeepsFirstExpiryAndDropsExpiredOnRead) {
     tp.clock().set(at(0));
-    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B"});
+    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B"}, tp.platform());
     EXPECT_EQ(expiryOf("A"), at(30));
     EXPECT_EQ(expiryOf("B"), at(30));
 
     tp.clock().set(at(20));
-    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B", "C"});
+    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B", "C"}, tp.platform());
     EXPECT_EQ(storedTags(), (Tags{"A", "B", "C"}));
     EXPECT_EQ(expiryOf("A"), at(30));  // a repeated fetch does not extend it
     EXPECT_EQ(expiryOf("C"), at(50));
     EXPECT_TRUE(log.contains("already contains tags A"));
-    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(), (Tags{"A", "B", "C"}));
+    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(tp.platform()), (Tags{"A", "B", "C"}));
 
     tp.clock().set(at(40));
-    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(), (Tags{"C"}));
+    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(tp.platform()), (Tags{"C"}));
     EXPECT_EQ(storedTags(), (Tags{"C"}));
 
     tp.clock().set(at(50));  // expiry is exclusive
-    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(), Tags{});
+    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(tp.platform()), Tags{});
     EXPECT_EQ(storedTags(), Tags{});
 }
 
 TEST_F(AdTags, AddsAreFlushedAndOutliveARelaunch) {
     tp.clock().set(at(0));
-    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "A", "a"});
+    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "A", "a"}, tp.platform());
     EXPECT_EQ(storedTags(), (Tags{"A", "a"}));  // exact, case-sensitive
     tp.relaunch();
-    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(), (Tags{"A", "a"}));
+    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(tp.platform()), (Tags{"A", "a"}));
 }
 
 TEST_F(AdTags, ItemsWithoutADateCountAsExpired) {
@@ -78,17 +78,18 @@ TEST_F(AdTags, ItemsWithoutADateCountAsExpired) {
         Value::list({Value::dict({{"wzAdTags", "old"}}),
                      Value::dict({{"wzAdTags", "new"}, {"wzExpireDate", at(5)}})}),
         WZAdTagAdapter::kItemsKey);
-    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(), (Tags{"new"}));
+    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(tp.platform()), (Tags{"new"}));
     EXPECT_EQ(storedTags(), (Tags{"new"}));
 }
 
 TEST_F(AdTags, TriggerEventsAddTheirTagsUntilTheirTimeToLive) {
     tp.clock().set(at(0));
     WZAdTagAdapter::addTagsFromGlimrEvent(
-        triggerEvent(R"({"tags": ["beach", "pier"], "ttl": 600})"), at(-5));
+        triggerEvent(R"({"tags": ["beach", "pier"], "ttl": 600})"), at(-5), tp.platform());
     EXPECT_EQ(storedTags(), (Tags{"beach", "pier"}));
     EXPECT_EQ(expiryOf("beach"), at(5));
-    WZAdTagAdapter::addTagsFromGlimrEvent(triggerEvent(R"({"tags": ["park"]})"), at(0));
+    WZAdTagAdapter::addTagsFromGlimrEvent(triggerEvent(R"({"tags": ["park"]})"), at(0),
+                                          tp.platform());
     EXPECT_EQ(expiryOf("park"), at(60));
 }
 
@@ -105,9 +106,9 @@ TEST_F(AdTags, TriggerEventsThatAddNothing) {
     };
     for (const char* target : targets) {
         SCOPED_TRACE(target);
-        WZAdTagAdapter::addTagsFromGlimrEvent(triggerEvent(target), at(-120));
+        WZAdTagAdapter::addTagsFromGlimrEvent(triggerEvent(target), at(-120), tp.platform());
     }
-    WZAdTagAdapter::addTagsFromGlimrEvent(Value::dict({{"kind", "enter"}}), at(0));
+    WZAdTagAdapter::addTagsFromGlimrEvent(Value::dict({{"kind", "enter"}}), at(0), tp.platform());
     EXPECT_EQ(storedTags(), Tags{});
 }
 

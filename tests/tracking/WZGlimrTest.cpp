@@ -67,7 +67,7 @@ class Glimr : public ::testing::Test {
         tracking->addAdapter(recorder);
     }
     std::shared_ptr<WZGlimr> make() {
-        auto glimr = WZGlimr::create(sdk);
+        auto glimr = WZGlimr::create(sdk, tp.platform());
         glimr->setTrackingManager(tracking);
         return glimr;
     }
@@ -90,7 +90,7 @@ TEST_F(Glimr, ConfiguresTheSdkFromTheBundleAndStartsCollecting) {
     // Trigger events are only logged.
     sdk->collector->trigger(Value::dict({{"target", R"({"tags": ["x"]})"}}));
     EXPECT_TRUE(log.contains("GLIMR TRIGGER  "));
-    EXPECT_TRUE(WZAdTagAdapter::getCurrentTags().empty());
+    EXPECT_TRUE(WZAdTagAdapter::getCurrentTags(tp.platform()).empty());
     glimr->stopCollectiong();
     EXPECT_FALSE(sdk->collector->collecting);
 }
@@ -114,7 +114,7 @@ TEST_F(Glimr, FetchedTagsAreStoredAndReported) {
     EXPECT_TRUE(recorder->events.empty());  // the answer comes on the main queue
     tp.mainQueue().runUntilIdle();
     EXPECT_TRUE(log.contains("GLIMR AUDIENCES 1 "));
-    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(WZAdTagAdapter::getCurrentTags(tp.platform()), (std::vector<std::string>{"A", "B"}));
     ASSERT_EQ(recorder->events.size(), 1u);
     EXPECT_EQ(recorder->events[0].first, "WZTrackingManagerRegisteredGlimrTagsEvent");
     EXPECT_EQ(recorder->events[0].second, Value::dict({{"GLIMR-tags", Value::list({"A", "B"})}}));
@@ -133,7 +133,7 @@ TEST_F(Glimr, AnswersWithoutTagsChangeNothing) {
 }
 
 TEST_F(Glimr, TheStandInAnswersWithNoTags) {
-    const auto glimr = WZGlimr::create();
+    const auto glimr = WZGlimr::create(nullptr, tp.platform());
     glimr->setTrackingManager(tracking);
     EXPECT_TRUE(std::dynamic_pointer_cast<NullAudienceSdk>(WZGlimr::sharedSdk(tp.platform())));
     glimr->fetchAudiences();
@@ -179,19 +179,19 @@ TEST(AdTagScript, TagsAreJoinedIntoOneEscapedStringLiteral) {
 }
 
 TEST_F(Glimr, WebViewsGetTheScriptOnlyWhenThereAreTags) {
-    const auto pool = sharedProcessPool();
-    EXPECT_EQ(pool, sharedProcessPool());
+    const auto pool = sharedProcessPool(tp.platform());
+    EXPECT_EQ(pool, sharedProcessPool(tp.platform()));
     auto webView = tp.platform().ui().makeWebView(pool, {{0, 0}, {320, 480}});
     auto& headless = static_cast<HeadlessWebView&>(*webView);
-    initialiseGlimrForWebView(*webView);
+    initialiseGlimrForWebView(*webView, tp.platform());
     EXPECT_TRUE(headless.evaluatedScripts().empty());
     EXPECT_FALSE(log.contains("setWindowAdTags"));
 
-    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B"});
+    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B"}, tp.platform());
     headless.setScriptResponder([](const std::string&) {
         return HeadlessWebView::ScriptResult{Value("ok"), {}};
     });
-    initialiseGlimrForWebView(*webView);
+    initialiseGlimrForWebView(*webView, tp.platform());
     ASSERT_EQ(headless.evaluatedScripts().size(), 1u);
     EXPECT_EQ(headless.evaluatedScripts()[0], adTagsScript({"A", "B"}));
     EXPECT_TRUE(log.contains("setWindowAdTags window.adtags"));

@@ -27,9 +27,9 @@ class WZSpringTrackingAdapterTest : public ::testing::Test {
         return Value(std::move(overrides));
     }
 
-    std::shared_ptr<WZSpringTrackingAdapter> makeAdapter() {
+    std::shared_ptr<WZSpringTrackingAdapter> makeAdapter(test::TestPlatform& platform) {
         return std::make_shared<WZSpringTrackingAdapter>(
-            [] { return std::string(kWebViewUserAgent); });
+            [] { return std::string(kWebViewUserAgent); }, platform.platform());
     }
 
     // Delivers one event and returns the paths it caused.
@@ -49,7 +49,7 @@ class WZSpringTrackingAdapterTest : public ::testing::Test {
 
 TEST_F(WZSpringTrackingAdapterTest, CommitsTheActionOfEachLifecycleEvent) {
     test::TestPlatform platform(infoOverrides());
-    const auto adapter = makeAdapter();
+    const auto adapter = makeAdapter(platform);
     platform.mainQueue().runUntilIdle();
     EXPECT_EQ(adapter->spring()->site(), "wz");
     EXPECT_EQ(adapter->spring()->application(), "korvik/ulvo");
@@ -71,7 +71,7 @@ TEST_F(WZSpringTrackingAdapterTest, CommitsTheActionOfEachLifecycleEvent) {
 
 TEST_F(WZSpringTrackingAdapterTest, IgnoresEveryOtherEventAndItsProperties) {
     test::TestPlatform platform(infoOverrides());
-    const auto adapter = makeAdapter();
+    const auto adapter = makeAdapter(platform);
     platform.mainQueue().runUntilIdle();
     EXPECT_TRUE(
         track(*adapter, kArticlesEvent, Value::dict({{"contentType", "Native list of articles"}}))
@@ -89,28 +89,48 @@ TEST_F(WZSpringTrackingAdapterTest, IgnoresEveryOtherEventAndItsProperties) {
 
 TEST_F(WZSpringTrackingAdapterTest, RegistersTheExtendedUserAgentAsADefault) {
     test::TestPlatform platform(infoOverrides());
-    makeAdapter()->configureUserAgent();
+    makeAdapter(platform)->configureUserAgent();
     EXPECT_EQ(platform.defaults().objectForKey("UserAgent"),
               Value("Mozilla/5.0 (TestWebView) wz_app_ulvo WZ/Ulvo/420 WZ-App"));
     EXPECT_FALSE(platform.defaults().storedValues().contains("UserAgent"));
     // A value stored under the key still wins.
     platform.defaults().setObject(Value("Stored/1.0"), "UserAgent");
-    makeAdapter()->configureUserAgent();
+    makeAdapter(platform)->configureUserAgent();
     EXPECT_EQ(platform.defaults().objectForKey("UserAgent"), Value("Stored/1.0"));
 }
 
 TEST_F(WZSpringTrackingAdapterTest, AnEmptyBuildVersionLeavesTheMarksTogether) {
     test::TestPlatform platform(infoOverrides(Value::dict({{"CFBundleVersion", ""}})));
-    makeAdapter()->configureUserAgent();
+    makeAdapter(platform)->configureUserAgent();
     EXPECT_EQ(platform.defaults().objectForKey("UserAgent"),
               Value("Mozilla/5.0 (TestWebView) wz_app_ulvo WZ/Ulvo/ WZ-App"));
 }
 
 TEST_F(WZSpringTrackingAdapterTest, WithoutAnInjectedSourceTheUserAgentIsDesktopWebKit) {
     test::TestPlatform platform(infoOverrides());
-    const WZSpringTrackingAdapter adapter;
+    const WZSpringTrackingAdapter adapter(nullptr, platform.platform());
     EXPECT_EQ(adapter.userAgent(), SpringEnvironment::kDesktopWebKitUserAgent);
     EXPECT_EQ(adapter.spring()->userAgent(), SpringEnvironment::kDesktopWebKitUserAgent);
+}
+
+// The measurement, kept through the tracking manager the platform keeps,
+// holds the services it uses and not the platform: both go with the
+// platform's last owner, nothing to break by hand.
+TEST_F(WZSpringTrackingAdapterTest, APlatformKeepingTheMeasurementGoesWithItsLastOwner) {
+    test::TemporaryDirectory home;
+    auto info = BundleInfo::load(BundleInfo::locate());
+    ASSERT_TRUE(info.hasValue());
+    auto clock = std::make_shared<FakeClock>();
+    auto platform = std::make_shared<Platform>(
+        AppHome(home.path()), std::make_shared<const BundleInfo>(std::move(info).value()), clock,
+        std::make_shared<HeadlessMainQueue>(clock), std::make_shared<CurlHttpClient>());
+    auto adapter = std::make_shared<WZSpringTrackingAdapter>(nullptr, *platform);
+    const std::weak_ptr<Spring> spring = adapter->spring();
+    WZTrackingManager::defaultManager(*platform)->addAdapter(std::move(adapter));
+    const std::weak_ptr<Platform> weak = platform;
+    platform.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(spring.expired());
 }
 
 }  // namespace

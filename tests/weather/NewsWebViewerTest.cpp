@@ -18,7 +18,7 @@ class Browser : public PageFixture {
         auto root = std::make_shared<ViewController>();
         navigation = NavigationController::create(root);
         container = SideMenuContainer::create(navigation, nullptr);
-        browser = std::make_shared<NewsWebViewer>();
+        browser = std::make_shared<NewsWebViewer>(NewsWebViewer::kNibName, tp.platform());
         browser->setWebURL(url);
         navigation->pushViewController(browser, true);
         tp.mainQueue().runUntilIdle();
@@ -31,7 +31,7 @@ class Browser : public PageFixture {
 TEST_F(Browser, HistoryButtonsFollowTheWebView) {
     pushBrowser("http://example.com/a");
     EXPECT_EQ(browserWeb().requestedLoads(), (std::vector<std::string>{"http://example.com/a"}));
-    EXPECT_EQ(browser->webView()->context(), sharedProcessPool());
+    EXPECT_EQ(browser->webView()->context(), sharedProcessPool(tp.platform()));
     browserWeb().finishNavigation();
     EXPECT_FALSE(browser->backButton()->isEnabled());
     EXPECT_FALSE(browser->forwardButton()->isEnabled());

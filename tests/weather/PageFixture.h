@@ -45,14 +45,15 @@ inline HeadlessApplicationServices& headlessApplication(Platform& platform) {
 class PageFixture : public ::testing::Test {
   protected:
     explicit PageFixture(const Value& infoOverrides = {}) : tp(infoOverrides) {
-        WZTrackingManager::defaultManager()->addAdapter(tracked);
+        WZTrackingManager::defaultManager(tp.platform())->addAdapter(tracked);
     }
 
     // Builds the page for menu entry `item` and puts it on screen.
     void showPage(int item = WZSharedManager::kWeatherItem) {
-        page = std::make_shared<WZWeatherWebViewController>();
-        page->setWeatherConstantsDictionary(
-            WZSharedManager::sharedManager()->constArray()[static_cast<std::size_t>(item)]);
+        page = std::make_shared<WZWeatherWebViewController>(WZWeatherWebViewController::kPhoneNib,
+                                                            tp.platform());
+        page->setWeatherConstantsDictionary(WZSharedManager::sharedManager(tp.platform())
+                                                ->constArray()[static_cast<std::size_t>(item)]);
         navigation = NavigationController::create(page);
         menu = std::make_shared<ViewController>();
         container = SideMenuContainer::create(navigation, menu);

@@ -30,12 +30,12 @@ class HomePageStandIn : public WZCoreLocationControllerDelegate {
 class LocationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        WZTrackingManager::defaultManager()->addAdapter(events);
+        WZTrackingManager::defaultManager(platform.platform())->addAdapter(events);
         start();
     }
     void start(AuthorizationStatus status = AuthorizationStatus::NotDetermined) {
         manager = std::make_shared<HeadlessLocationManager>(platform.mainQueue(), status);
-        controller = WZCoreLocationController::create(manager);
+        controller = WZCoreLocationController::create(manager, platform.platform());
         controller->setDelegate(home);
     }
     static std::string permissionEvent(const char* type) {
@@ -111,7 +111,7 @@ TEST_F(LocationTest, RepeatedStatusStartsUpdatesEachTimeButTracksOnce) {
     // After a restart the same status is reported again: no event.
     events->events.clear();
     platform.relaunch();
-    WZTrackingManager::defaultManager()->addAdapter(events);
+    WZTrackingManager::defaultManager(platform.platform())->addAdapter(events);
     start(AuthorizationStatus::AuthorizedWhenInUse);
     platform.mainQueue().runUntilIdle();
     EXPECT_TRUE(manager->isUpdatingLocation());

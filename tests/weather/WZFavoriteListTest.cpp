@@ -18,7 +18,7 @@ class FavoriteList : public PageFixture {
     // Writes the favourites file as a hand or an earlier run left it.
     void writeFile(const Value& contents) {
         const auto path = tp.platform().home().documents() / "favorites.plist";
-        ASSERT_FALSE(files::writeAtomically(path, plist::encode(contents).value()));
+        ASSERT_TRUE(files::writeAtomically(path, plist::encode(contents).value()).ok());
     }
     Value fileContents() {
         list->flush();

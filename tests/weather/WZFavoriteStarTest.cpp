@@ -24,7 +24,7 @@ class FavoriteStar : public PageFixture {
         tp.mainQueue().runUntilIdle();
     }
     std::shared_ptr<WZFavoriteViewController> store() {
-        return WZFavoriteViewController::sharedWZFavoriteManager();
+        return WZFavoriteViewController::sharedWZFavoriteManager(tp.platform());
     }
 
     std::shared_ptr<Button> star = std::make_shared<Button>("FavoriteStar.png");

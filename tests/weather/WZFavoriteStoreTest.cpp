@@ -26,7 +26,7 @@ class FavoriteStoreTest : public ::testing::Test {
         return bytes.hasValue() ? plist::decode(bytes.value()).value() : Value();
     }
     std::shared_ptr<WZFavoriteViewController> store() {
-        return WZFavoriteViewController::sharedWZFavoriteManager();
+        return WZFavoriteViewController::sharedWZFavoriteManager(platform.platform());
     }
     test::TestPlatform platform;
 };
@@ -51,7 +51,7 @@ TEST_F(FavoriteStoreTest, AddWritesAnXmlArrayAndMembershipIsByUrl) {
 TEST_F(FavoriteStoreTest, HandEditedDuplicatesLoseTheLaterOneAndUrlLessRecordsStay) {
     const Value list = Value::list({record("A", "u1"), record("B", "u2"), record("A2", "u1"),
                                     Value::dict({{"title", "no url"}})});
-    ASSERT_FALSE(files::writeAtomically(store()->favoritesPath(), plist::encode(list).value()));
+    ASSERT_TRUE(files::writeAtomically(store()->favoritesPath(), plist::encode(list).value()).ok());
     store()->loadFavorites();
     store()->removeFavorite(record("whatever", "u1"));
     EXPECT_EQ(fileContents(), Value::list({record("A", "u1"), record("B", "u2"),
@@ -73,7 +73,7 @@ TEST_F(FavoriteStoreTest, MovingFirstToLast) {
 }
 
 TEST_F(FavoriteStoreTest, AFileThatIsNotAnArrayIsMovedAside) {
-    ASSERT_FALSE(files::writeAtomically(store()->favoritesPath(), "<plist><dict>"));
+    ASSERT_TRUE(files::writeAtomically(store()->favoritesPath(), "<plist><dict>").ok());
     LogCapture log;
     store()->loadFavorites();
     EXPECT_TRUE(store()->favorites().empty());
@@ -99,8 +99,8 @@ TEST_F(FavoriteStoreTest, TitlesFromTheSubheader) {
     }
 }
 
-// The writer spells the file out itself for speed; its bytes are the
-// property-list encoder's for every kind of list a hand can leave.
+// The file's bytes are the property-list encoder's for every kind of list a
+// hand can leave.
 TEST_F(FavoriteStoreTest, FileBytesAreThePropertyListEncodersForEveryList) {
     const Value lists[] = {
         Value::list({}),

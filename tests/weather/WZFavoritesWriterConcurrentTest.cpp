@@ -52,7 +52,7 @@ TEST(FavoritesWriterConcurrent, TheLastWriteIsWaitedForAtTheEnd) {
 
 TEST(FavoritesWriterConcurrent, AFailedWriteIsLoggedWithTheListAndReported) {
     test::TemporaryDirectory home;
-    ASSERT_FALSE(files::writeAtomically(home.path() / "Documents", "not a folder"));
+    ASSERT_TRUE(files::writeAtomically(home.path() / "Documents", "not a folder").ok());
     LogCapture log;
     WZFavoritesWriter writer(home.path() / "Documents" / "favorites.plist");
     writer.save(places(1));

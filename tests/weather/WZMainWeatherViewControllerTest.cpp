@@ -16,8 +16,9 @@ class HomePage : public PageFixture {
         location = std::make_shared<HeadlessLocationManager>(tp.mainQueue(), status);
         tp.platform().setLocationManager(location);
         home = std::make_shared<WZMainWeatherViewController>(tp.platform());
-        home->setWeatherConstantsDictionary(WZSharedManager::sharedManager()->constArray()[0]);
-        service = WZCoreLocationController::create(location);
+        home->setWeatherConstantsDictionary(
+            WZSharedManager::sharedManager(tp.platform())->constArray()[0]);
+        service = WZCoreLocationController::create(location, tp.platform());
         service->setDelegate(home);
         home->setCoreLocationController(service);
         navigation = NavigationController::create(home);

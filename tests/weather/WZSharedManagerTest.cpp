@@ -10,8 +10,8 @@ namespace {
 TEST(WZSharedManager, MenuEntriesAndSearchLinkComeFromTheBundleHosts) {
     TestPlatform tp(Value::dict(
         {{"WZWeatherSiteHost", "www.vaer.example"}, {"WZNewsSiteHost", "nyheter.example"}}));
-    const auto manager = WZSharedManager::sharedManager();
-    EXPECT_EQ(manager, WZSharedManager::sharedManager());
+    const auto manager = WZSharedManager::sharedManager(tp.platform());
+    EXPECT_EQ(manager, WZSharedManager::sharedManager(tp.platform()));
     const Value& entries = manager->constArray();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], Value::dict({{"title", "Værvarsel"},
@@ -31,7 +31,8 @@ TEST(WZSharedManager, MenuEntriesAndSearchLinkComeFromTheBundleHosts) {
                            {"type", "feed"}}));
     EXPECT_EQ(manager->searchLink(), "http://vaer.example/search/gps/?app=weatherapp&q=");
     manager->setSearchLink("http://other.example/?q=");
-    EXPECT_EQ(WZSharedManager::sharedManager()->searchLink(), "http://other.example/?q=");
+    EXPECT_EQ(WZSharedManager::sharedManager(tp.platform())->searchLink(),
+              "http://other.example/?q=");
 }
 
 TEST(WZSharedManager, MissingHostsFallBackToTheDefaults) {

@@ -89,7 +89,8 @@ TEST_F(Sharing, CancelShowsNothingAndRemovesTheOverlay) {
 }
 
 TEST_F(Sharing, WithoutAScreenshotOnlyTheWordJaIsShared) {
-    page = std::make_shared<WZWeatherWebViewController>();
+    page = std::make_shared<WZWeatherWebViewController>(WZWeatherWebViewController::kPhoneNib,
+                                                        tp.platform());
     page->view()->setFrame({});  // nothing to render
     navigation = NavigationController::create(page);
     container = SideMenuContainer::create(navigation, nullptr);

@@ -37,7 +37,7 @@ TEST_F(WeatherPage, SetUpBuildsTheBarsAndTheSharedWebView) {
     showPage();
     EXPECT_EQ(page->navigationItem().titleImageName(), WZWeatherWebViewController::kSiteLogoImage);
     EXPECT_FALSE(page->webView()->scrollView().showsHorizontalScrollIndicator());
-    EXPECT_EQ(page->webView()->context(), sharedProcessPool());
+    EXPECT_EQ(page->webView()->context(), sharedProcessPool(tp.platform()));
     EXPECT_EQ(page->webView()->superview(), page->webViewContainer());
     EXPECT_EQ(page->webView()->frame(), page->webViewContainer()->bounds());
     EXPECT_EQ(page->webView()->scrollView().delegate(), page->fastScrollDelegate());
@@ -206,7 +206,7 @@ TEST_F(WeatherPage, AppStoreLinksGoToTheSystem) {
 
 TEST_F(WeatherPage, EveryDecisionOffersTheCurrentAdTags) {
     showLoadedPage();
-    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B"});
+    WZAdTagAdapter::addTagsFromGlimrAudience({"A", "B"}, tp.platform());
     web().followLink("http://ulvo.no/sted/Oslo");
     EXPECT_EQ(web().evaluatedScripts().back(), adTagsScript({"A", "B"}));
 }

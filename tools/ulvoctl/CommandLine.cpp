@@ -78,14 +78,12 @@ ToolPlatform::ToolPlatform(const Arguments& arguments, Access access) {
         std::make_shared<HeadlessMainQueue>(clock), http_,
         access == Access::ReadOnly ? UserDefaults::Unreadable::Keep
                                    : UserDefaults::Unreadable::MoveAside);
-    scope_ = std::make_unique<ScopedPlatform>(platform_);
 }
 
 ToolPlatform::~ToolPlatform() {
     http_->waitForAll();
     platform_->releaseSharedInstances();
     platform_->defaults().flush();
-    scope_.reset();
 }
 
 void ToolPlatform::waitForNetwork() {

@@ -69,7 +69,6 @@ class ToolPlatform {
   private:
     std::shared_ptr<CurlHttpClient> http_;
     std::shared_ptr<Platform> platform_;
-    std::unique_ptr<ScopedPlatform> scope_;
 };
 
 // Options every command takes.

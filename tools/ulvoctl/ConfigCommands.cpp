@@ -27,7 +27,7 @@ int show(const Arguments& arguments) {
     const auto env = arguments.option("--env");
     const auto configuration = launchConfiguration(tool, env);
     const Value out = Value::dict({
-        {"environment", env ? *env : configuration->configurationEnvironment()},
+        {"environment", env ? *env : WZConfiguration::configurationEnvironment(tool.platform())},
         {"switches", Value::dict({
                          {"XITI", configuration->isXITIEnabled()},
                          {"TNS", configuration->isTNSEnabled()},

@@ -48,7 +48,7 @@ Expected<std::vector<RSSItem>> fetch(ToolPlatform& tool, const std::string& url)
     request.url = url;
     const HttpRequestHandle fetching = RSSParser::parseRSSFeedForRequest(
         std::move(request), [&outcome](std::vector<RSSItem> items) { outcome = std::move(items); },
-        [&outcome](const Error& error) { outcome = error; });
+        [&outcome](const Error& error) { outcome = error; }, tool.platform());
     if (!mainQueue->runUntil([&outcome] { return outcome.has_value(); }, kFetchTimeoutSeconds)) {
         throw CommandError("no answer from " + url);
     }

@@ -45,8 +45,9 @@ int urlCommand(const Arguments& arguments) {
     if (!event.isDictionary()) throw UsageError("the event must be a JSON object");
     ToolPlatform tool(arguments);
     // The app's own measurement object: its site, application and device.
-    const auto spring = Spring::initWithSiteAndApplication(WZSpringTrackingAdapter::kSite,
-                                                           WZSpringTrackingAdapter::kApplication);
+    const auto spring = Spring::initWithSiteAndApplication(
+        WZSpringTrackingAdapter::kSite, WZSpringTrackingAdapter::kApplication, {}, std::nullopt,
+        SpringServices::of(tool.platform()));
     const Date now = arguments.option("--time") ? parseMilliseconds(*arguments.option("--time"))
                                                 : tool.platform().clock().now();
     try {

@@ -287,10 +287,10 @@ struct DesktopControl::Impl final : ControlHost {
             if (const auto window = session.window()) gtk_window_close(window->gtkWindow());
         });
     }
-    std::optional<std::string> saveScreenshot(const std::string& file) override {
+    Status saveScreenshot(const std::string& file) override {
         session.syncNow();
-        if (session.saveWindowScreenshot(file)) return std::nullopt;
-        return "could not save a screenshot to " + file;
+        if (session.saveWindowScreenshot(file)) return {};
+        return Error{errordomain::kFile, 0, "could not save a screenshot to " + file};
     }
     void describe(Dictionary& screen) override {
         screen["pagesLoaded"] = Value(static_cast<long long>(session.pagesLoaded()));

@@ -136,7 +136,6 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
     platform_->setLocationManager(makeDesktopLocationManager(*mainQueue_, platform_->defaults(),
                                                              platform_->bundle().identifier()));
     platform_->setIdiom(UserInterfaceIdiom::Phone);
-    scope_ = std::make_unique<ScopedPlatform>(platform_);
 }
 
 DesktopSession::~DesktopSession() {
@@ -149,7 +148,6 @@ DesktopSession::~DesktopSession() {
     delegate_.reset();
     // Windows and pages go before the platform whose services they use.
     windows_.clear();
-    scope_.reset();
     platform_.reset();
 }
 
@@ -297,8 +295,8 @@ bool DesktopSession::saveWindowScreenshot(const std::filesystem::path& path) con
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
     }
-    if (const auto error = files::writeAtomically(path, *png)) {
-        Log::format("screenshot: cannot write {}: {}", path.string(), error->describe());
+    if (const Status written = files::writeAtomically(path, *png); !written.ok()) {
+        Log::format("screenshot: cannot write {}: {}", path.string(), written.error().describe());
         return false;
     }
     return true;

@@ -81,7 +81,6 @@ class DesktopSession {
     std::shared_ptr<GtkAlertPresenter> alerts_;
     std::shared_ptr<GtkApplicationServices> application_;
     std::shared_ptr<Platform> platform_;
-    std::unique_ptr<ScopedPlatform> scope_;
     std::vector<std::weak_ptr<ShellWindow>> windows_;
     std::shared_ptr<ApplicationDelegate> delegate_;
     std::function<void(GtkWebView&)> pageLoaded_;

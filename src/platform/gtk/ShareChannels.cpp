@@ -39,8 +39,8 @@ std::optional<std::filesystem::path> saveScreenshot(const std::vector<ShareItem>
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
     const auto path = folder / ("Ulvo-" + std::to_string(stamp) + ".png");
-    if (const auto error = files::writeAtomically(path, *image->image.png)) {
-        Log::format("share: could not save {}: {}", path.string(), error->describe());
+    if (const Status saved = files::writeAtomically(path, *image->image.png); !saved.ok()) {
+        Log::format("share: could not save {}: {}", path.string(), saved.error().describe());
         return std::nullopt;
     }
     Log::format("share: saved {}", path.string());

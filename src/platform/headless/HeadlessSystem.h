@@ -34,7 +34,7 @@ class HeadlessSearchIndex final : public SearchIndex {
             });
             items_.push_back(item);
         }
-        if (completion) completion(std::nullopt);
+        if (completion) completion(Status());
     }
     const std::vector<SearchableItem>& items() const { return items_; }
 

@@ -108,20 +108,21 @@ std::string DesktopEntrySearchIndex::desktopEntry(const SearchableItem& item) co
 
 void DesktopEntrySearchIndex::indexSearchableItems(const std::vector<SearchableItem>& items,
                                                    Completion completion) {
-    std::optional<Error> failure;
+    Status status;
     for (const auto& item : items) {
         // The domain identifier names the file; it must be a plain name.
         const std::filesystem::path name(item.domainIdentifier + ".desktop");
         if (item.domainIdentifier.empty() || name.has_parent_path() ||
             item.domainIdentifier.find("..") != std::string::npos) {
-            failure = Error{errordomain::kFile, 0, "bad identifier " + item.domainIdentifier};
+            status = Error{errordomain::kFile, 0, "bad identifier " + item.domainIdentifier};
             continue;
         }
-        if (auto error = files::writeAtomically(applications_ / name, desktopEntry(item))) {
-            failure = std::move(error);
+        if (Status written = files::writeAtomically(applications_ / name, desktopEntry(item));
+            !written.ok()) {
+            status = std::move(written);
         }
     }
-    if (completion) completion(failure);
+    if (completion) completion(status);
 }
 
 std::string operatingSystemVersion() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/Digest.h"
+#include "base/Uuid.h"
 #include "platform/Files.h"
 
 namespace ulvo {
@@ -125,9 +126,7 @@ std::string LinuxDeviceInfo::identifierForVendor() const {
     // Derived from the machine id (never sent as is), shaped as a UUID.
     std::string machineId;
     if (const auto text = files::read("/etc/machine-id"); text.hasValue()) machineId = text.value();
-    const std::string hex = md5Hex("ulvo-vendor:" + machineId, HexCase::Upper);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
-           hex.substr(16, 4) + "-" + hex.substr(20, 12);
+    return uuidText(md5("ulvo-vendor:" + machineId));
 }
 
 ApplicationState LinuxDeviceInfo::applicationState() const {

@@ -27,7 +27,7 @@ class ImageDownloader : public std::enable_shared_from_this<ImageDownloader> {
     ImageDownloader(std::shared_ptr<HttpClient> http, std::shared_ptr<MainQueue> mainQueue,
                     std::size_t cacheBytes = kDefaultCacheBytes);
     // The downloader of the current platform, made on first use.
-    static std::shared_ptr<ImageDownloader> shared(Platform& platform = Platform::current());
+    static std::shared_ptr<ImageDownloader> shared(Platform& platform);
 
     // Shows `placeholder` in the view, then the image at `url` (at once when
     // cached). Only absolute http and https URLs are fetched; for others, and
