@@ -76,7 +76,9 @@ TEST_F(WindowCloseTest, ClosingTheWindowEndsTheAppPromptlyWhileAServerStalls) {
         });
         // The news list asks for the feed; the collectors each have a
         // request out by now (the launch's events).
-        if (role == ServerRole::Feed) ASSERT_EQ(client.send("select 2")["ok"], Value(true));
+        if (role == ServerRole::Feed) {
+            ASSERT_EQ(client.send("select 2")["ok"], Value(true));
+        }
         const auto found = xdotool({"search", "--sync", "--onlyvisible", "--pid",
                                     std::to_string(ulvo.pid()), "--name", "^Ulvo$"});
         ASSERT_TRUE(found && !found->empty());
