@@ -4,13 +4,14 @@
 
 #include "ATiOSLib/ATDbHelper.h"
 #include "ATiOSLib/ATException.h"
+#include "base/Mutex.h"
 #include "platform/Log.h"
 
 namespace ulvo {
 
 std::vector<ATHit> ATOfflineReplay::claimStoredRows() {
     std::vector<ATHit> rows;
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     for (auto& row : database_.readAllHits()) {
         if (replaying_.insert(row.hitUrl).second) rows.push_back(std::move(row));
     }
@@ -18,7 +19,7 @@ std::vector<ATHit> ATOfflineReplay::claimStoredRows() {
 }
 
 void ATOfflineReplay::settle(const ATHit& hit, bool remove) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     try {
         if (remove) database_.removeReplayedHit(hit);
     } catch (const ATException& e) {

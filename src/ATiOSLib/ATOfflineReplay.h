@@ -6,12 +6,12 @@
 // calls that read or settle rows (the store's own lock is taken inside).
 #pragma once
 
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ATiOSLib/ATHit.h"
+#include "base/Mutex.h"
 
 namespace ulvo {
 
@@ -24,16 +24,16 @@ class ATOfflineReplay {
     ATOfflineReplay& operator=(const ATOfflineReplay&) = delete;
 
     // The stored rows not already on their way, now marked as on their way.
-    std::vector<ATHit> claimStoredRows();
+    std::vector<ATHit> claimStoredRows() EXCLUDES(mutex_);
     // A claimed row's hit was delivered or dropped (`remove`: the row goes),
     // or failed again (it stays). Once no row is on its way the rows are
     // numbered again. Store errors are logged.
-    void settle(const ATHit& hit, bool remove);
+    void settle(const ATHit& hit, bool remove) EXCLUDES(mutex_);
 
   private:
     ATDbHelper& database_;
-    std::mutex mutex_;                 // guards replaying_
-    std::set<std::string> replaying_;  // texts of the claimed rows
+    Mutex mutex_;
+    std::set<std::string> replaying_ GUARDED_BY(mutex_);  // texts of the claimed rows
 };
 
 }  // namespace ulvo

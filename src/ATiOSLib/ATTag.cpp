@@ -12,6 +12,7 @@
 #include "ATiOSLib/ATTools.h"
 #include "ATiOSLib/ATTranscript.h"
 #include "ATiOSLib/ATVisitCounter.h"
+#include "base/Mutex.h"
 #include "platform/NotificationCenter.h"
 
 namespace ulvo {
@@ -120,7 +121,7 @@ std::string ATTag::composeHit(const std::string& parameters) {
 
 void ATTag::launchRequest(const std::string& parameters) {
     std::string url = composeHit(parameters);
-    const std::lock_guard tagLock(lock_);
+    const MutexLock tagLock(lock_);
     if (offlineMode_ == 1 && operationQueue_->operationCount() == 0 &&
         ATReachability::reachabilityForInternetConnection(platform_)->currentReachabilityStatus() !=
             ATReachability::NotReachable) {
@@ -152,7 +153,7 @@ std::string ATTag::getUniqueId() {
     if (doNotTrack()) return "opt-out";
     std::string identifier;
     {
-        const std::lock_guard state(stateMutex_);
+        const MutexLock state(stateMutex_);
         UserDefaults& defaults = platform_.defaults();
         const Value stored = defaults.objectForKey(kIdClientKey);
         if (const std::string* text = stored.asString()) {
@@ -254,7 +255,7 @@ void ATTag::loadOfflineHits() {
 }
 
 void ATTag::sendNow() {
-    const std::lock_guard tagLock(lock_);
+    const MutexLock tagLock(lock_);
     sendHitsOffline(true);
 }
 
@@ -288,23 +289,23 @@ void ATTag::settleReplayedHit(const ATHit& hit, bool remove) {
 }
 
 void ATTag::deleteHitsOffline(int count) {
-    const std::lock_guard tagLock(lock_);
+    const MutexLock tagLock(lock_);
     database_->deleteHitsOffline(count);
 }
 
 int ATTag::getNbHitsOffline() {
-    const std::lock_guard tagLock(lock_);
+    const MutexLock tagLock(lock_);
     return database_->getNbHitsOffline();
 }
 
 std::optional<Date> ATTag::getDateFromHit(int index) {
-    const std::lock_guard tagLock(lock_);
+    const MutexLock tagLock(lock_);
     return database_->getDateFromHit(index);
 }
 
 void ATTag::saveOfflineHit(const std::string& hit) {
     if (offlineMode_ == 0) return;
-    const std::lock_guard tagLock(lock_);
+    const MutexLock tagLock(lock_);
     database_->saveOfflineHit(hit);
 }
 
@@ -330,41 +331,41 @@ void ATTag::notify(unsigned kind, const Value& data, const void* source) {
 }
 
 void ATTag::setNuggAdSharedInstance(std::shared_ptr<ATNuggAdPredictor> predictor) {
-    const std::lock_guard state(stateMutex_);
+    const MutexLock state(stateMutex_);
     nuggAdSharedInstance_ = std::move(predictor);
 }
 
 std::shared_ptr<ATNuggAdPredictor> ATTag::nuggAdSharedInstance() const {
-    const std::lock_guard state(stateMutex_);
+    const MutexLock state(stateMutex_);
     return nuggAdSharedInstance_;
 }
 
 void ATTag::setTVTRequest(HttpRequestHandle request) {
     HttpRequestHandle previous;
     {
-        const std::lock_guard lock(stateMutex_);
+        const MutexLock lock(stateMutex_);
         previous = std::exchange(TVTRequest_, std::move(request));
     }
     // Cancelled outside the lock: a completion running now may take it.
 }
 
 void ATTag::setTVTUrl(const std::string& url) {
-    const std::lock_guard state(stateMutex_);
+    const MutexLock state(stateMutex_);
     TVTUrl_ = url;
 }
 
 std::string ATTag::TVTUrl() const {
-    const std::lock_guard state(stateMutex_);
+    const MutexLock state(stateMutex_);
     return TVTUrl_;
 }
 
 void ATTag::setTVTVisitDuration(const std::string& minutes) {
-    const std::lock_guard state(stateMutex_);
+    const MutexLock state(stateMutex_);
     TVTVisitDuration_ = minutes;
 }
 
 std::string ATTag::TVTVisitDuration() const {
-    const std::lock_guard state(stateMutex_);
+    const MutexLock state(stateMutex_);
     return TVTVisitDuration_;
 }
 

@@ -11,13 +11,15 @@
 //
 // Thread-safe. The tag's lock (`lock()`) is held while the offline store is
 // checked and a hit queued, around offline writes and around the explicit
-// flush; `stateMutex_` guards the settings below it. The pieces have locks
-// of their own, taken inside these; the user defaults' lock comes last.
+// flush; `stateMutex_` guards the settings marked so. Lock order: the tag's
+// lock, then the replay's, then the offline store's (a flush reads the
+// stored hits); the tag's lock, then the hit queue's (hits are queued under
+// it); `stateMutex_`, then the user defaults' (the client identifier is
+// stored under it). The pieces' own locks come after these.
 #pragma once
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "ATiOSLib/ATHit.h"
 #include "ATiOSLib/ATHitBuilder.h"
 #include "ATiOSLib/ATPhoneInformations.h"
+#include "base/Mutex.h"
 #include "base/Value.h"
 #include "platform/OperationQueue.h"
 #include "platform/Platform.h"
@@ -157,7 +160,7 @@ class ATTag {
     void addOperation(std::shared_ptr<ATTagOperation> operation);
     std::string output() const;
     void appendOutput(std::string_view text);
-    std::recursive_mutex& lock() { return lock_; }
+    RecursiveMutex& lock() RETURN_CAPABILITY(lock_) { return lock_; }
     Platform& platform() const { return platform_; }
     ATDbHelper& database() const { return *database_; }
 
@@ -185,14 +188,14 @@ class ATTag {
     std::atomic<bool> nuggAdRequestFirstCall_{false};
     std::atomic<std::uint8_t> TVTVisitOver_{0};
 
-    std::recursive_mutex lock_;
+    RecursiveMutex lock_;
     std::atomic<bool> https_{false};
-    mutable std::mutex stateMutex_;  // guards everything below
-    std::string uniqueId_;
-    std::shared_ptr<ATNuggAdPredictor> nuggAdSharedInstance_;
-    std::string TVTVisitDuration_;
-    std::string TVTUrl_;
-    HttpRequestHandle TVTRequest_;
+    mutable Mutex stateMutex_;
+    std::string uniqueId_ GUARDED_BY(stateMutex_);
+    std::shared_ptr<ATNuggAdPredictor> nuggAdSharedInstance_ GUARDED_BY(stateMutex_);
+    std::string TVTVisitDuration_ GUARDED_BY(stateMutex_);
+    std::string TVTUrl_ GUARDED_BY(stateMutex_);
+    HttpRequestHandle TVTRequest_ GUARDED_BY(stateMutex_);
 
     // Last, so it is emptied first: queued hits still use the tag.
     std::unique_ptr<OperationQueue> operationQueue_;

@@ -2,26 +2,27 @@
 // while the tag's debug switch is on. Thread-safe.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "base/Mutex.h"
 
 namespace ulvo {
 
 class ATTranscript {
   public:
-    std::string text() const {
-        const std::lock_guard lock(mutex_);
+    std::string text() const EXCLUDES(mutex_) {
+        const MutexLock lock(mutex_);
         return text_;
     }
-    void append(std::string_view more) {
-        const std::lock_guard lock(mutex_);
+    void append(std::string_view more) EXCLUDES(mutex_) {
+        const MutexLock lock(mutex_);
         text_ += more;
     }
 
   private:
-    mutable std::mutex mutex_;  // guards text_
-    std::string text_;
+    mutable Mutex mutex_;
+    std::string text_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo

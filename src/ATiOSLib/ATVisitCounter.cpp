@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "ATiOSLib/ATCrashFile.h"
+#include "base/Mutex.h"
 #include "platform/Platform.h"
 
 namespace ulvo {
@@ -42,7 +43,7 @@ ATVisitCounter::ATVisitCounter(Platform& platform) : platform_(platform) {
 void ATVisitCounter::appendSegments(std::string& url) {
     bool settled = false;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         settled = settledLocked();
     }
     if (settled) {
@@ -55,12 +56,12 @@ void ATVisitCounter::appendSegments(std::string& url) {
     url += computeDSLU();
     url += computeLC();
     url += computeCrash();
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (hitCount_ < 2) ++hitCount_;
 }
 
 std::string ATVisitCounter::firstLaunchFlag() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (sentCount_ >= 2) return "&lch=0";
     ++sentCount_;
     platform_.defaults().setObject(Value(sentCount_), kSentCountKey);
@@ -76,7 +77,7 @@ std::string ATVisitCounter::firstLaunchDate() const {
 std::string ATVisitCounter::computeDSLU() {
     std::optional<Date> old;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!oldLastUseDate_ || hitCount_ >= 2) return {};
         old = oldLastUseDate_;
     }
@@ -88,7 +89,7 @@ std::string ATVisitCounter::computeDSLU() {
 }
 
 std::string ATVisitCounter::computeLC() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     // Once counted and past the first two hits, the count is no longer sent.
     if (launchCountIncremented_ && hitCount_ >= 2) return {};
     UserDefaults& defaults = platform_.defaults();
@@ -107,7 +108,7 @@ std::string ATVisitCounter::computeCrash() {
     // Only this process writes the file after its first look (a crash ends
     // the process), so later hits need not read it again.
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (crashChecked_) return {};
         crashChecked_ = true;
     }
@@ -143,7 +144,7 @@ void ATVisitCounter::saveLastUseDate() {
     UserDefaults& defaults = platform_.defaults();
     const auto old = defaults.objectForKey(kLastUseDateKey).asDate();
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         oldLastUseDate_ = old;
     }
     defaults.setObject(Value(platform_.clock().now()), kLastUseDateKey);

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "base/Mutex.h"
 #include "base/Value.h"
 
 namespace ulvo {
@@ -45,18 +45,18 @@ class ATVisitCounter {
 
   private:
     // Past the first hits: only the first-launch flag (and date) still go.
-    bool settledLocked() const {
+    bool settledLocked() const REQUIRES(mutex_) {
         return sentCount_ >= 2 && hitCount_ >= 2 && launchCountIncremented_ && crashChecked_;
     }
 
     Platform& platform_;
     bool isFirstLaunch_ = false;
-    mutable std::mutex mutex_;  // guards everything below
-    bool launchCountIncremented_ = false;
-    bool crashChecked_ = false;
-    unsigned sentCount_ = 0;
-    unsigned hitCount_ = 0;
-    std::optional<Date> oldLastUseDate_;
+    mutable Mutex mutex_;
+    bool launchCountIncremented_ GUARDED_BY(mutex_) = false;
+    bool crashChecked_ GUARDED_BY(mutex_) = false;
+    unsigned sentCount_ GUARDED_BY(mutex_) = 0;
+    unsigned hitCount_ GUARDED_BY(mutex_) = 0;
+    std::optional<Date> oldLastUseDate_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ulvo
