@@ -287,8 +287,9 @@ TEST_F(RealInputTest, StarShareFavouritesAndSettingsWithThePointer) {
     // its tooltip, never an image file's name.
     const auto namedControls = [&](std::initializer_list<const char*> names) {
         for (const char* name : names) {
+            // The bar follows a load on a later turn of the main loop.
+            ASSERT_TRUE(waitFor([&] { return control(name) != nullptr; })) << name;
             GtkWidget* widget = control(name);
-            ASSERT_NE(widget, nullptr) << name;
             EXPECT_TRUE(hasAccessibleLabel(widget, name)) << name;
             EXPECT_EQ(tooltipOf(widget), name);
         }
