@@ -7,10 +7,13 @@
 //   bench_news --write-feed PATH         writes the generated feed
 //   bench_news --peak-memory PATH        reads PATH in 64 KiB pieces and prints
 //                                        {"bytes": N, "peakGrowth": N}
+//   bench_news --read-once expat|reader  one read of the generated feed, for
+//                                        an instruction count (instructions.py)
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -73,19 +76,37 @@ void emptyStart(void*, const char*, const char**) {}
 void emptyEnd(void*, const char*) {}
 void emptyText(void*, const char*, int) {}
 
-// The limit: expat's own speed with handlers that do nothing.
+// One read of `document` by expat alone with handlers that do nothing (the
+// limit), in the pieces an HTTP body arrives in. Not inlined, so that an
+// instruction count can be taken of it alone (--read-once).
+[[gnu::noinline]] bool readWithExpat(const std::string& document) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(parser, &emptyStart, &emptyEnd);
+    XML_SetCharacterDataHandler(parser, &emptyText);
+    for (std::size_t at = 0; at < document.size(); at += kPiece) {
+        const std::size_t length = std::min(kPiece, document.size() - at);
+        XML_Parse(parser, document.data() + at, static_cast<int>(length), XML_FALSE);
+    }
+    const bool read = XML_Parse(parser, "", 0, XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return read;
+}
+
+// One read of `document` by the feed reader, items freed included.
+[[gnu::noinline]] bool readWithReader(const std::string& document) {
+    ulvo::RSSFeedReader reader;
+    for (std::size_t at = 0; at < document.size(); at += kPiece) {
+        reader.feed(std::string_view(document).substr(at, kPiece));
+    }
+    auto items = reader.finish();
+    benchmark::DoNotOptimize(items);
+    return items.hasValue() && items.value().size() == kItems && items.value()[0].pubDate;
+}
+
 void BM_ExpatEmptyHandlers(benchmark::State& state) {
     const std::string& document = feed();
     for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, &emptyStart, &emptyEnd);
-        XML_SetCharacterDataHandler(parser, &emptyText);
-        for (std::size_t at = 0; at < document.size(); at += kPiece) {
-            const std::size_t length = std::min(kPiece, document.size() - at);
-            XML_Parse(parser, document.data() + at, static_cast<int>(length), XML_FALSE);
-        }
-        if (XML_Parse(parser, "", 0, XML_TRUE) != XML_STATUS_OK) state.SkipWithError("expat");
-        XML_ParserFree(parser);
+        if (!readWithExpat(document)) state.SkipWithError("expat");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
@@ -94,15 +115,7 @@ BENCHMARK(BM_ExpatEmptyHandlers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_RSSFeedReader(benchmark::State& state) {
     const std::string& document = feed();
     for (auto _ : state) {
-        ulvo::RSSFeedReader reader;
-        for (std::size_t at = 0; at < document.size(); at += kPiece) {
-            reader.feed(std::string_view(document).substr(at, kPiece));
-        }
-        auto items = reader.finish();
-        if (!items.hasValue() || items.value().size() != kItems || !items.value()[0].pubDate) {
-            state.SkipWithError("the feed did not read");
-        }
-        benchmark::DoNotOptimize(items);
+        if (!readWithReader(document)) state.SkipWithError("the feed did not read");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
@@ -156,6 +169,12 @@ int main(int argc, char** argv) {
         return out ? 0 : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return measurePeakMemory(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0) {
+        const std::string& document = feed();
+        if (std::strcmp(argv[2], "expat") == 0) return readWithExpat(document) ? 0 : 1;
+        if (std::strcmp(argv[2], "reader") == 0) return readWithReader(document) ? 0 : 1;
+        return 2;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
