@@ -144,18 +144,20 @@ std::size_t spanOf(std::string_view text, unsigned char mask, bool& bad) {
     return i;
 }
 
-// The usual absolute URL ("scheme://host[:port]/path?query#fragment", no
-// user, no IP literal) in one pass, without uriparser: every text this
-// accepts is valid RFC 3986, and the split is the same as Url::parse's. Any
-// other text (a relative reference, a user, brackets, a stray character) is
-// left to the full parser: nullopt.
-struct Shortcut {
-    std::string_view scheme, host, port, path;
+// The components of a reference as views into its text; absent ones unset.
+struct Split {
+    std::optional<std::string_view> scheme, user, host, port;
+    std::string_view path;
     std::optional<std::string_view> query, fragment;
 };
 
-std::optional<Shortcut> splitUsualUrl(std::string_view text) {
-    Shortcut parts;
+// The usual absolute URL ("scheme://host[:port]/path?query#fragment", no
+// user, no IP literal) in one pass, without uriparser: every text this
+// accepts is valid RFC 3986, and the split is the same as splitReference's.
+// Any other text (a relative reference, a user, brackets, a stray character)
+// is left to the full parser: nullopt.
+std::optional<Split> splitUsualUrl(std::string_view text) {
+    Split parts;
     bool bad = false;
     const std::size_t schemeEnd = spanOf(text, kSchemeChar, bad);
     if (schemeEnd == 0 || !isAlpha(text[0]) || text.substr(schemeEnd, 3) != "://") {
@@ -199,111 +201,163 @@ std::optional<Shortcut> splitUsualUrl(std::string_view text) {
     return parts;
 }
 
-}  // namespace
-
-std::optional<Url> Url::parse(std::string_view text) {
-    if (const auto parts = splitUsualUrl(text)) {
-        if (!parts->port.empty() && !portNumber(parts->port)) return std::nullopt;
-        Url url;
-        url.scheme_ = std::string(parts->scheme);
-        url.host_ = std::string(parts->host);
-        if (!parts->port.empty()) url.port_ = std::string(parts->port);
-        url.path_ = std::string(parts->path);
-        if (parts->query) url.query_ = std::string(*parts->query);
-        if (parts->fragment) url.fragment_ = std::string(*parts->fragment);
-        return url;
-    }
-    // uriparser decides validity; the split itself is the one of RFC 3986
-    // appendix B, which on valid text yields the components exactly as written.
+// Any reference: uriparser decides validity; the split itself is the one of
+// RFC 3986 appendix B, which on valid text yields the components exactly as
+// written. Nullopt when the text is not a reference.
+std::optional<Split> splitReference(std::string_view text) {
     if (!ParsedUri(text).valid()) return std::nullopt;
-
-    Url url;
+    Split parts;
     std::string_view rest = text;
     if (const std::size_t colon = rest.find(':');
         colon != std::string_view::npos && colon > 0 && colon < rest.find_first_of("/?#")) {
-        url.scheme_ = std::string(rest.substr(0, colon));
+        parts.scheme = rest.substr(0, colon);
         rest.remove_prefix(colon + 1);
     }
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
         std::string_view authority = takeUntil(rest, "/?#");
         if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
-            url.user_ = std::string(authority.substr(0, at));
+            parts.user = authority.substr(0, at);
             authority.remove_prefix(at + 1);
         }
         // A port follows the last ":" unless that ":" is inside an IP literal.
         const std::size_t colon = authority.rfind(':');
         if (colon != std::string_view::npos &&
             (authority.front() != '[' || colon > authority.rfind(']'))) {
-            const std::string_view port = authority.substr(colon + 1);
-            if (!port.empty() && !portNumber(port)) return std::nullopt;
-            url.port_ = std::string(port);
+            parts.port = authority.substr(colon + 1);
             authority = authority.substr(0, colon);
         }
-        url.host_ = std::string(authority);
+        parts.host = authority;
     }
-    url.path_ = std::string(takeUntil(rest, "?#"));
+    parts.path = takeUntil(rest, "?#");
     if (rest.starts_with('?')) {
         rest.remove_prefix(1);
-        url.query_ = std::string(takeUntil(rest, "#"));
+        parts.query = takeUntil(rest, "#");
     }
-    if (rest.starts_with('#')) url.fragment_ = std::string(rest.substr(1));
+    if (rest.starts_with('#')) parts.fragment = rest.substr(1);
+    return parts;
+}
+
+}  // namespace
+
+struct Url::Components {
+    std::optional<std::string> scheme, user, host, port;
+    std::string path;
+    std::optional<std::string> query, fragment;
+
+    friend bool operator==(const Components&, const Components&) = default;
+
+    // Recomposition as in RFC 3986 section 5.3.
+    std::string text() const {
+        std::string text;
+        if (scheme) text += *scheme + ':';
+        if (host) {
+            text += "//";
+            if (user) text += *user + '@';
+            text += *host;
+            if (port) text += ':' + *port;
+        }
+        text += path;
+        if (query) text += '?' + *query;
+        if (fragment) text += '#' + *fragment;
+        return text;
+    }
+};
+
+std::optional<Url> Url::parse(std::string_view text) {
+    std::optional<Split> parts = splitUsualUrl(text);
+    if (!parts) parts = splitReference(text);
+    if (!parts || (parts->port && !parts->port->empty() && !portNumber(*parts->port))) {
+        return std::nullopt;
+    }
+    // The views lie in `text`, so where they start is their offset.
+    const auto offset = [&text](std::string_view part) {
+        return static_cast<std::size_t>(part.data() - text.data());
+    };
+    Url url;
+    url.text_ = std::string(text);
+    url.schemeEnd_ = parts->scheme ? parts->scheme->size() : 0;
+    url.pathStart_ = offset(parts->path);
+    url.pathEnd_ = url.pathStart_ + parts->path.size();
+    url.hasAuthority_ = parts->host.has_value();
+    url.hostStart_ = parts->host ? offset(*parts->host) : url.pathStart_;
+    url.hostEnd_ = url.hostStart_ + (parts->host ? parts->host->size() : 0);
+    url.queryEnd_ = parts->query ? offset(*parts->query) + parts->query->size() : url.pathEnd_;
     return url;
 }
 
+std::optional<std::string> Url::piece(bool present, std::size_t begin, std::size_t end) const {
+    if (!present) return std::nullopt;
+    return text_.substr(begin, end - begin);
+}
+
+std::optional<std::string> Url::scheme() const {
+    return piece(schemeEnd_ > 0, 0, schemeEnd_);
+}
+
+std::optional<std::string> Url::user() const {
+    const std::size_t start = authorityStart();
+    return piece(hasAuthority_ && hostStart_ > start, start, hostStart_ - 1);
+}
+
+std::optional<std::string> Url::host() const {
+    return piece(hasAuthority_, hostStart_, hostEnd_);
+}
+
+std::string Url::path() const {
+    return text_.substr(pathStart_, pathEnd_ - pathStart_);
+}
+
+std::optional<std::string> Url::query() const {
+    return piece(queryEnd_ > pathEnd_, pathEnd_ + 1, queryEnd_);
+}
+
+std::optional<std::string> Url::fragment() const {
+    return piece(queryEnd_ < text_.size(), queryEnd_ + 1, text_.size());
+}
+
 std::optional<int> Url::port() const {
-    if (!port_) return std::nullopt;
-    return portNumber(*port_);
+    if (!hasPort()) return std::nullopt;
+    return portNumber(std::string_view(text_).substr(hostEnd_ + 1, pathStart_ - hostEnd_ - 1));
+}
+
+Url::Components Url::components() const {
+    const std::optional<std::string> port = piece(hasPort(), hostEnd_ + 1, pathStart_);
+    return Components{scheme(), user(), host(), port, path(), query(), fragment()};
 }
 
 bool Url::setScheme(std::optional<std::string> scheme) {
-    Url candidate = *this;
-    candidate.scheme_ = std::move(scheme);
-    return adopt(candidate);
+    Components wanted = components();
+    wanted.scheme = std::move(scheme);
+    return adopt(wanted);
 }
 
 bool Url::setHost(std::string host) {
-    Url candidate = *this;
-    candidate.host_ = std::move(host);
-    return adopt(candidate);
+    Components wanted = components();
+    wanted.host = std::move(host);
+    return adopt(wanted);
 }
 
 bool Url::setPath(std::string path) {
-    Url candidate = *this;
-    candidate.path_ = std::move(path);
-    return adopt(candidate);
+    Components wanted = components();
+    wanted.path = std::move(path);
+    return adopt(wanted);
 }
 
 bool Url::setQuery(std::optional<std::string> query) {
-    Url candidate = *this;
-    candidate.query_ = std::move(query);
-    return adopt(candidate);
+    Components wanted = components();
+    wanted.query = std::move(query);
+    return adopt(wanted);
 }
 
-bool Url::adopt(const Url& candidate) {
+bool Url::adopt(const Components& wanted) {
     // A component is acceptable when the rebuilt text parses back to exactly
     // the same components: this rejects bad characters and also delimiters
     // that would move text into a neighbouring component.
-    const std::optional<Url> reparsed = parse(candidate.toString());
-    if (!reparsed || *reparsed != candidate) return false;
-    *this = candidate;
+    std::optional<Url> reparsed = parse(wanted.text());
+    if (!reparsed || reparsed->components() != wanted) return false;
+    *this = std::move(*reparsed);
     return true;
-}
-
-std::string Url::toString() const {
-    // Recomposition as in RFC 3986 section 5.3.
-    std::string text;
-    if (scheme_) text += *scheme_ + ':';
-    if (host_) {
-        text += "//";
-        if (user_) text += *user_ + '@';
-        text += *host_;
-        if (port_) text += ':' + *port_;
-    }
-    text += path_;
-    if (query_) text += '?' + *query_;
-    if (fragment_) text += '#' + *fragment_;
-    return text;
 }
 
 std::optional<Url> Url::resolve(std::string_view reference) const {

@@ -216,6 +216,17 @@ TEST(UrlTest, SettersAcceptValidComponents) {
     Url relative = parsed("/p");
     ASSERT_TRUE(relative.setHost("h"));
     EXPECT_EQ(relative.toString(), "//h/p");
+
+    // The components around the one set stay as written.
+    Url full = parsed("http://ola@h:8080/p?q#f");
+    ASSERT_TRUE(full.setPath("/ny"));
+    ASSERT_TRUE(full.setHost("vert"));
+    EXPECT_EQ(full.toString(), "http://ola@vert:8080/ny?q#f");
+    EXPECT_EQ(full.user(), "ola");
+    EXPECT_EQ(full.port(), 8080);
+    Url emptyPort = parsed("http://h:/p");
+    ASSERT_TRUE(emptyPort.setQuery("a"));
+    EXPECT_EQ(emptyPort.toString(), "http://h:/p?a");
 }
 
 TEST(UrlTest, ResolvesReferencesAgainstABase) {
