@@ -121,8 +121,25 @@ void RSSFeedReader::onEnd(void* user, const char* /*name*/) {
 }
 
 void RSSFeedReader::onText(void* user, const char* text, int length) {
+    // Called for every piece of text, the line breaks between elements
+    // included: no call on the usual path.
     auto& reader = *static_cast<RSSFeedReader*>(user);
-    if (reader.collectingText_) reader.tmpString_.append(text, static_cast<std::size_t>(length));
+    if (!reader.collectingText_) return;
+    const auto size = static_cast<std::size_t>(length);
+    if (size > reader.textBuffer_.size() - reader.textLength_) reader.growTextBuffer(size);
+    char* const end = reader.textBuffer_.data() + reader.textLength_;
+    reader.textLength_ += size;
+    // Every entity and character reference (the "&lt;" and "&gt;" of HTML in
+    // a description) comes as a piece of its own, mostly one byte long.
+    if (size == 1) {
+        *end = *text;
+    } else {
+        std::memcpy(end, text, size);
+    }
+}
+
+void RSSFeedReader::growTextBuffer(std::size_t length) {
+    textBuffer_.resize(std::max(2 * textBuffer_.size(), textLength_ + length));
 }
 
 void RSSFeedReader::startElement(Element element) {
@@ -136,7 +153,7 @@ void RSSFeedReader::startElement(Element element) {
         }
         inItem_ = true;
     }
-    tmpString_.clear();
+    textLength_ = 0;
     updateCollecting();
 }
 
@@ -174,39 +191,40 @@ void RSSFeedReader::updateCollecting() {
 
 void RSSFeedReader::setField(Element element) {
     RSSItem& item = items_.back();
+    const std::string_view text(textBuffer_.data(), textLength_);
     switch (element) {
         case Element::Title:
-            item.title = tmpString_;
+            item.title.emplace(text);
             break;
         case Element::Description:
-            item.itemDescription = tmpString_;
+            item.itemDescription.emplace(text);
             break;
         case Element::Content:
-            item.content = tmpString_;
+            item.content.emplace(text);
             break;
         case Element::Author:
-            item.author = tmpString_;
+            item.author.emplace(text);
             break;
         case Element::Guid:
-            item.guid = tmpString_;
+            item.guid.emplace(text);
             break;
         case Element::WzImage:
-            item.wzImage = tmpString_;
+            item.wzImage.emplace(text);
             break;
         case Element::Link:
-            item.link = parseUrl(tmpString_);
+            item.link = parseUrl(text);
             break;
         case Element::CommentsLink:
-            item.commentsLink = parseUrl(tmpString_);
+            item.commentsLink = parseUrl(text);
             break;
         case Element::CommentsFeed:
-            item.commentsFeed = parseUrl(tmpString_);
+            item.commentsFeed = parseUrl(text);
             break;
         case Element::CommentsCount:
-            item.commentsCount = parseCommentsCount(tmpString_);
+            item.commentsCount = parseCommentsCount(text);
             break;
         case Element::PubDate:
-            item.pubDate = dates_.parse(tmpString_);
+            item.pubDate = dates_.parse(text);
             break;
         case Element::Other:
         case Element::Item:

@@ -74,6 +74,9 @@ class RSSFeedReader {
 
     void startElement(Element element);
     void endElement();
+    // Room for `length` more bytes of text; out of line, so that onText
+    // stays short.
+    [[gnu::noinline]] void growTextBuffer(std::size_t length);
     void updateCollecting();
     void setField(Element element);
     bool recordParserError();
@@ -99,8 +102,11 @@ class RSSFeedReader {
     std::vector<RSSItem> items_;
     bool inItem_ = false;
     // The text collector: emptied at every start tag; a field takes what it
-    // holds at the field's end tag.
-    std::string tmpString_;
+    // holds at the field's end tag. Its first `textLength_` bytes are the
+    // text; the buffer only grows, so a feed's fields are collected without
+    // allocating.
+    std::string textBuffer_;
+    std::size_t textLength_ = 0;
     bool collectingText_ = false;
     PubDateParser dates_;
     bool complete_ = false;
