@@ -70,10 +70,8 @@ RSSFeedReader::Element RSSFeedReader::elementNamed(const char* name) {
 
 namespace {
 
-RSSItem::SharedUrl parseUrl(std::string_view text) {
-    auto url = Url::parse(text);
-    return url ? std::make_shared<const Url>(std::move(*url)) : nullptr;
-}
+// URLs per block that the items' URL fields point into.
+constexpr std::size_t kUrlsPerBlock = 64;
 
 // Pieces handed to the XML parser at once; its length argument is an int.
 constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
@@ -231,6 +229,19 @@ void RSSFeedReader::setField(Element element) {
         case Element::Rss:
             break;
     }
+}
+
+RSSItem::SharedUrl RSSFeedReader::parseUrl(std::string_view text) {
+    std::optional<Url> url = Url::parse(text);
+    if (!url) return nullptr;
+    // Filled up to its reserved size only, so the URLs never move.
+    if (!urlBlock_ || urlBlock_->size() == kUrlsPerBlock) {
+        urlBlock_ = std::make_shared<std::vector<Url>>();
+        urlBlock_->reserve(kUrlsPerBlock);
+    }
+    urlBlock_->push_back(std::move(*url));
+    // Shares the block's ownership and points at the one URL.
+    return RSSItem::SharedUrl(urlBlock_, &urlBlock_->back());
 }
 
 bool RSSFeedReader::recordParserError() {

@@ -79,6 +79,8 @@ class RSSFeedReader {
     [[gnu::noinline]] void growTextBuffer(std::size_t length);
     void updateCollecting();
     void setField(Element element);
+    // The URL of a field's text, or null when the text is not a reference.
+    RSSItem::SharedUrl parseUrl(std::string_view text);
     bool recordParserError();
     // Settles how the document is read once its first bytes tell; false
     // while they do not yet (or on an error).
@@ -108,6 +110,10 @@ class RSSFeedReader {
     std::string textBuffer_;
     std::size_t textLength_ = 0;
     bool collectingText_ = false;
+    // The block of URLs being filled: a feed's URL fields share blocks, one
+    // allocation for many URLs rather than one each. A block lives as long as
+    // any item points into it.
+    std::shared_ptr<std::vector<Url>> urlBlock_;
     PubDateParser dates_;
     bool complete_ = false;
     bool finished_ = false;

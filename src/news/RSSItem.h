@@ -16,8 +16,8 @@
 namespace ulvo {
 
 struct RSSItem {
-    // URLs are shared and immutable: a parsed Url is large, and a feed has
-    // thousands of them.
+    // URLs are shared and immutable: items are copied (the list keeps them),
+    // and a feed has thousands. A feed's URLs may share one allocation.
     using SharedUrl = std::shared_ptr<const Url>;
 
     std::optional<std::string> title;            // "title"

@@ -161,6 +161,36 @@ TEST(RSSFeedReader, UrlFieldsAreStrictReferencesWithoutTrimming) {
     }
 }
 
+// Many items' URLs, kept after the reader and the rest of the list are gone.
+TEST(RSSFeedReader, UrlsOfALongFeedStayValidWithTheItemsThatHoldThem) {
+    std::string items;
+    for (int i = 0; i < 300; ++i) {
+        const std::string url = "http://n.example/sak/" + std::to_string(i);
+        items += "<item><link>" + url + "</link><comments>" + url + "#k</comments>" +
+                 (i % 7 == 0 ? "<link>ikke en lenke</link>" : "") + "</item>\n";
+    }
+    std::vector<RSSItem> kept;
+    {
+        const auto all = parseItems(rssDocument(items));
+        ASSERT_EQ(all.size(), 300u);
+        for (std::size_t i = 0; i < all.size(); i += 97)
+            kept.push_back(all[i]);
+    }
+    ASSERT_EQ(kept.size(), 4u);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::string url = "http://n.example/sak/" + std::to_string(k * 97);
+        // The items where a bad link followed the good one have none.
+        if (k * 97 % 7 == 0) {
+            EXPECT_FALSE(kept[k].link) << url;
+        } else {
+            ASSERT_TRUE(kept[k].link) << url;
+            EXPECT_EQ(kept[k].link->toString(), url);
+        }
+        ASSERT_TRUE(kept[k].commentsLink) << url;
+        EXPECT_EQ(kept[k].commentsLink->toString(), url + "#k");
+    }
+}
+
 TEST(RSSFeedReader, PublicationDatesNeedTheExactRfc822Form) {
     struct Case {
         const char* text;
