@@ -70,6 +70,9 @@ RSSFeedReader::Element RSSFeedReader::elementNamed(const char* name) {
 
 namespace {
 
+// Room for items at the first item.
+constexpr std::size_t kFirstItems = 16;
+
 // URLs per block that the items' URL fields point into.
 constexpr std::size_t kUrlsPerBlock = 64;
 
@@ -147,6 +150,12 @@ void RSSFeedReader::startElement(Element element) {
         if (inItem_) {
             items_.back() = RSSItem{};
         } else {
+            // Grown eightfold: a long feed's list moves a few times while it
+            // is read rather than at every doubling (the room beyond the
+            // items is reserved, never written: at most 8 times theirs).
+            if (items_.size() == items_.capacity()) {
+                items_.reserve(std::max(kFirstItems, 8 * items_.capacity()));
+            }
             items_.emplace_back();
         }
         inItem_ = true;
