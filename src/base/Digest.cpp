@@ -176,21 +176,21 @@ std::string toHex(const std::array<std::uint8_t, N>& bytes, HexCase hexCase) {
 }  // namespace
 
 Md5Digest md5(std::string_view bytes) {
-    Md5 md5;
-    forEachPaddedBlock(bytes, false, [&md5](const std::uint8_t* block) { md5.compress(block); });
+    Md5 hash;
+    forEachPaddedBlock(bytes, false, [&hash](const std::uint8_t* block) { hash.compress(block); });
     Md5Digest out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<std::uint8_t>(md5.state[i / 4] >> (8 * (i % 4)));
+        out[i] = static_cast<std::uint8_t>(hash.state[i / 4] >> (8 * (i % 4)));
     }
     return out;
 }
 
 Sha256Digest sha256(std::string_view bytes) {
-    Sha256 sha;
-    forEachPaddedBlock(bytes, true, [&sha](const std::uint8_t* block) { sha.compress(block); });
+    Sha256 hash;
+    forEachPaddedBlock(bytes, true, [&hash](const std::uint8_t* block) { hash.compress(block); });
     Sha256Digest out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<std::uint8_t>(sha.state[i / 4] >> (8 * (3 - i % 4)));
+        out[i] = static_cast<std::uint8_t>(hash.state[i / 4] >> (8 * (3 - i % 4)));
     }
     return out;
 }
