@@ -21,8 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://ulvo.no/)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# libcurl (at the first request) and SQLite (at the first hit kept offline)
-# are opened with dlopen, so shlibs cannot see them: the dependencies are
+# libcurl (at the first request), SQLite (at the first hit kept offline) and
+# ICU (at the first date, pattern or charset) are opened with dlopen, so shlibs cannot see them: the dependencies are
 # named here, with the versions their shlibs files ask.
 function(ulvo_opened_library_depends out package library soversion)
   set(depends ${package})
@@ -38,9 +38,12 @@ function(ulvo_opened_library_depends out package library soversion)
 endfunction()
 ulvo_opened_library_depends(ulvo_curl_depends libcurl4 libcurl 4)
 ulvo_opened_library_depends(ulvo_sqlite_depends libsqlite3-0 libsqlite3 0)
+string(REGEX MATCH "^[0-9]+" icu_major "${ICU_VERSION}")
+ulvo_opened_library_depends(ulvo_icu_depends libicu${icu_major} libicuuc ${icu_major})
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ulvo-tools)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ulvo_curl_depends}, ${ulvo_sqlite_depends}")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+    "${ulvo_curl_depends}, ${ulvo_sqlite_depends}, ${ulvo_icu_depends}")
 # The first line is the synopsis; CPack indents the rest.
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "headless app and command-line tool of the Ulvo weather app

@@ -2,7 +2,11 @@
 """Headless launch time and peak memory of `ulvo --headless`, with a cached
 configuration: from process start to the home page's first load request, over
 repeated launches, side by side with starting /bin/true. Prints the medians
-and the ratios.
+and the ratios: of the wall time to that request, and of the CPU time (user
+and system, every thread) of the whole run, which ends at once after it.
+With --instructions, also the instructions of one such run and of /bin/true
+under callgrind (valgrind), the figure that does not move with the load on
+the machine.
 
 The configuration is cached the way a user's is: a first launch fetches it
 from the development configuration server (`ulvoctl serve config`, on a free
@@ -13,6 +17,7 @@ process set-up as possible; the same holds for /bin/true. Peak memory is the
 largest resident size of the measured `ulvo` processes themselves."""
 import os
 import plistlib
+import shutil
 import statistics
 import subprocess
 import sys
@@ -43,12 +48,16 @@ def spawn(argv, stdin=None, stderr=None):
     return pid, start
 
 
-def launch(ulvo, home, info):
-    """One launch: seconds to the first load request and the peak resident
-    size in KiB."""
+def cpu_seconds(usage):
+    return usage.ru_utime + usage.ru_stime
+
+
+def launch(ulvo, home, info, wrapper=()):
+    """One launch: seconds to the first load request, the CPU seconds of the
+    whole run and the peak resident size in KiB."""
     in_read, in_write = os.pipe()
     err_read, err_write = os.pipe()
-    pid, start = spawn([ulvo, "--headless", "--home", home, "--info-plist", info],
+    pid, start = spawn([*wrapper, ulvo, "--headless", "--home", home, "--info-plist", info],
                        stdin=in_read, stderr=err_write)
     os.close(in_read)
     os.close(err_write)
@@ -71,13 +80,27 @@ def launch(ulvo, home, info):
         raise SystemExit("the home page made no load request:\n" + seen.decode(errors="replace"))
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"ulvo exited with status {os.waitstatus_to_exitcode(status)}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, cpu_seconds(usage), usage.ru_maxrss
 
 
 def baseline():
+    """/bin/true: its wall and CPU seconds."""
     pid, start = spawn(["/bin/true"])
-    os.waitpid(pid, 0)
-    return time.perf_counter() - start
+    _, _, usage = os.wait4(pid, 0)
+    return time.perf_counter() - start, cpu_seconds(usage)
+
+
+def instructions(argv, run):
+    """Instructions (every thread) of one run of argv under callgrind; `run`
+    starts it given the wrapper to put in front."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "callgrind.out")
+        run([shutil.which("valgrind") or "valgrind", "--tool=callgrind", "--callgrind-out-file=" + out])
+        with open(out) as profile:
+            for line in profile:
+                if line.startswith(("summary:", "totals:")):
+                    return int(line.split()[1])
+    raise SystemExit(f"callgrind gave no total for {argv[0]}")
 
 
 def start_config_server(ulvoctl):
@@ -112,8 +135,10 @@ def has_cached_configuration(home):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 21
+    args = [arg for arg in sys.argv[1:] if arg != "--instructions"]
+    count_instructions = len(args) < len(sys.argv) - 1
+    build = args[0] if args else os.path.join(ROOT, "build-bench")
+    runs = int(args[1]) if len(args) > 1 else 21
     ulvo = os.path.join(build, "src/app/ulvo")
     ulvoctl = os.path.join(build, "tools/ulvoctl/ulvoctl")
     with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as scratch:
@@ -126,19 +151,35 @@ def main():
             server.wait()
         if not has_cached_configuration(home):
             raise SystemExit("the first launch did not cache the configuration")
-        times, trues, peak_kib = [], [], 0
+        times, cpus, trues, true_cpus, peak_kib = [], [], [], [], 0
         for _ in range(runs):
-            elapsed, peak = launch(ulvo, home, info)
+            elapsed, cpu, peak = launch(ulvo, home, info)
             times.append(elapsed)
+            cpus.append(cpu)
             peak_kib = max(peak_kib, peak)
-            trues.append(baseline())
+            true_elapsed, true_cpu = baseline()
+            trues.append(true_elapsed)
+            true_cpus.append(true_cpu)
+        if count_instructions:
+            ulvo_ir = instructions([ulvo], lambda wrapper: launch(ulvo, home, info, wrapper))
+            true_ir = instructions(["/bin/true"], lambda wrapper: subprocess.run(
+                [*wrapper, "/bin/true"], stderr=subprocess.DEVNULL, check=True))
     peak_mb = peak_kib / 1024
     median_ms = statistics.median(times) * 1000
     true_ms = statistics.median(trues) * 1000
+    cpu_ms = statistics.median(cpus) * 1000
+    true_cpu_ms = statistics.median(true_cpus) * 1000
     print(f"headless launch to first load request   median {median_ms:7.2f} ms "
           f"(/bin/true {true_ms:.2f} ms, ratio {median_ms / true_ms:.1f}x)  "
           f"limit {LIMIT_MS:.0f} ms, ratio to limit {median_ms / LIMIT_MS:.2f} "
           f"{'ok' if median_ms <= LIMIT_MS else 'OVER'}")
+    # /bin/true's CPU time can round to nothing on a coarse clock.
+    cpu_ratio = f"{cpu_ms / true_cpu_ms:.1f}x" if true_cpu_ms > 0 else "n/a"
+    print(f"CPU time of the run (launch, quit)      median {cpu_ms:7.2f} ms "
+          f"(/bin/true {true_cpu_ms:.2f} ms, ratio {cpu_ratio})")
+    if count_instructions:
+        print(f"instructions of one run (callgrind)     {ulvo_ir / 1e6:7.2f} M  "
+              f"(/bin/true {true_ir / 1e6:.2f} M, ratio {ulvo_ir / true_ir:.0f}x)")
     print(f"peak memory of a launch                  {peak_mb:7.1f} MB  "
           f"limit {LIMIT_MB:.0f} MB, ratio to limit {peak_mb / LIMIT_MB:.2f} "
           f"{'ok' if peak_mb <= LIMIT_MB else 'OVER'}")

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Log.h"
-#include "platform/linux/DynamicLibrary.h"
+#include "base/DynamicLibrary.h"
 
 namespace ulvo {
 

@@ -95,8 +95,9 @@ HttpRequest WZRemoteConfigurationProvider::createRequestForURL(const std::string
 }
 
 std::string WZRemoteConfigurationProvider::createHTTPFormatString(Date date) {
-    static const DateFormatter formatter("EEE',' dd' 'MMM' 'yyyy HH':'mm':'ss zzz", "en", "GMT");
-    return formatter.format(date);
+    // Fixed English names in GMT: no locale's formatter (nor ICU, loaded for
+    // it during launch) is needed.
+    return formatHttpDate(date);
 }
 
 void WZRemoteConfigurationProvider::storeConfiguration(const Value& document,

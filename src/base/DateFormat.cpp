@@ -1,81 +1,122 @@
 #include "base/DateFormat.h"
 
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "base/IcuLibrary.h"
+
 namespace ulvo {
 
 struct DateFormatter::Impl {
-    std::unique_ptr<icu::SimpleDateFormat> format;
+    const IcuLibrary* icu = nullptr;
+    UDateFormat* format = nullptr;  // null when ICU or the pattern failed
+
+    ~Impl() {
+        if (format) icu->datClose(format);
+    }
 };
 
 DateFormatter::DateFormatter(std::string_view pattern, std::string_view locale,
                              std::string_view timeZone)
     : impl_(std::make_unique<Impl>()) {
+    const IcuLibrary* const icu = IcuLibrary::get();
+    if (!icu) return;  // formats nothing, as a bad pattern does
+    impl_->icu = icu;
+    const std::string localeId(locale);
+    const std::u16string zone = icu->toUtf16(timeZone);
+    const std::u16string text = icu->toUtf16(pattern);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale =
-        locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
-    impl_->format = std::make_unique<icu::SimpleDateFormat>(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size())), icuLocale,
-        status);
+    UDateFormat* const format =
+        icu->datOpen(UDAT_PATTERN, UDAT_PATTERN, locale.empty() ? nullptr : localeId.c_str(),
+                     timeZone.empty() ? nullptr : reinterpret_cast<const UChar*>(zone.data()),
+                     static_cast<int32_t>(zone.size()), reinterpret_cast<const UChar*>(text.data()),
+                     static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status)) {
         // A bad pattern formats nothing rather than crashing.
-        impl_->format.reset();
+        if (format) icu->datClose(format);
         return;
     }
-    if (!timeZone.empty()) {
-        impl_->format->adoptTimeZone(icu::TimeZone::createTimeZone(
-            icu::UnicodeString::fromUTF8(icu::StringPiece(timeZone.data(), timeZone.size()))));
-    }
-    impl_->format->setLenient(false);
+    icu->datSetLenient(format, false);
+    impl_->format = format;
 }
 
 DateFormatter::~DateFormatter() = default;
 
 std::string DateFormatter::format(Date date) const {
     if (!impl_->format) return {};
+    const IcuLibrary& icu = *impl_->icu;
     const MutexLock lock(mutex_);
-    icu::UnicodeString text;
-    impl_->format->format(static_cast<UDate>(date.secondsSince1970 * 1000.0), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    const auto when = static_cast<UDate>(date.secondsSince1970 * 1000.0);
+    std::u16string text(64, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = icu.datFormat(impl_->format, when, reinterpret_cast<UChar*>(text.data()),
+                                   static_cast<int32_t>(text.size()), nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        text.resize(static_cast<std::size_t>(length));
+        status = U_ZERO_ERROR;
+        length = icu.datFormat(impl_->format, when, reinterpret_cast<UChar*>(text.data()),
+                               static_cast<int32_t>(text.size()), nullptr, &status);
+    }
+    if (U_FAILURE(status)) return {};
+    text.resize(static_cast<std::size_t>(length));
+    return icu.toUtf8(text);
 }
 
 std::optional<Date> DateFormatter::parse(std::string_view text) const {
     if (!impl_->format) return std::nullopt;
+    const IcuLibrary& icu = *impl_->icu;
     const MutexLock lock(mutex_);
-    const icu::UnicodeString input =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-    icu::ParsePosition position(0);
-    const UDate parsed = impl_->format->parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
-        return std::nullopt;
-    }
+    const std::u16string input = icu.toUtf16(text);
+    int32_t position = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate parsed = icu.datParse(impl_->format, reinterpret_cast<const UChar*>(input.data()),
+                                      static_cast<int32_t>(input.size()), &position, &status);
+    // The whole text, and nothing but it.
+    if (U_FAILURE(status) || position != static_cast<int32_t>(input.size())) return std::nullopt;
     return Date{parsed / 1000.0};
 }
 
-std::string formatIso8601(Date date) {
-    // The four-digit year holds years 1 to 9999, and a time beyond them would
-    // overflow the conversion to time_t: such times are written as the
-    // nearest end, and not-a-number as the epoch.
+namespace {
+
+// The four-digit year holds years 1 to 9999, and a time beyond them would
+// overflow the conversion to time_t: such times are taken as the nearest
+// end, and not-a-number as the epoch.
+double fourDigitYearSeconds(Date date) {
     constexpr double kFirstSecond = -62135596800.0;  // 0001-01-01T00:00:00Z
     constexpr double kLastSecond = 253402300799.0;   // 9999-12-31T23:59:59Z
-    const double since1970 = std::isnan(date.secondsSince1970)
-                                 ? 0.0
-                                 : std::clamp(date.secondsSince1970, kFirstSecond, kLastSecond);
-    const double whole = std::floor(since1970);
-    const auto seconds = static_cast<std::time_t>(whole);
-    const int millis = static_cast<int>(std::lround((since1970 - whole) * 1000));
+    return std::isnan(date.secondsSince1970)
+               ? 0.0
+               : std::clamp(date.secondsSince1970, kFirstSecond, kLastSecond);
+}
+
+std::tm utcParts(double wholeSeconds) {
+    const auto seconds = static_cast<std::time_t>(wholeSeconds);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
+    return parts;
+}
+
+}  // namespace
+
+std::string formatHttpDate(Date date) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::tm parts = utcParts(std::floor(fourDigitYearSeconds(date)));
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                  kDays[parts.tm_wday], parts.tm_mday, kMonths[parts.tm_mon], parts.tm_year + 1900,
+                  parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return buffer;
+}
+
+std::string formatIso8601(Date date) {
+    const double since1970 = fourDigitYearSeconds(date);
+    const double whole = std::floor(since1970);
+    const int millis = static_cast<int>(std::lround((since1970 - whole) * 1000));
+    const std::tm parts = utcParts(whole);
     char buffer[48];
     if (millis > 0 && millis < 1000) {
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",

@@ -36,6 +36,10 @@ class DateFormatter {
     mutable Mutex mutex_;
 };
 
+// An HTTP date (RFC 9110's IMF-fixdate): "Sat, 12 Dec 2026 23:13:58 GMT",
+// whole seconds, in the proleptic Gregorian calendar. Needs no formatter.
+std::string formatHttpDate(Date date);
+
 // "2026-12-12T23:13:58Z" (with ".sss" when the date has fractions).
 std::string formatIso8601(Date date);
 // Parses the forms formatIso8601 writes, plus offsets such as "+01:00".

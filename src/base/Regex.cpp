@@ -1,60 +1,83 @@
 #include "base/Regex.h"
 
-#include <unicode/regex.h>
-#include <unicode/utext.h>
-
+#include <memory>
 #include <utility>
+
+#include "base/IcuLibrary.h"
 
 namespace ulvo {
 
+// The compiled pattern, never matched with itself: each search matches with
+// a clone (clones share the pattern, each has its own match state).
 struct Regex::Compiled {
-    std::unique_ptr<const icu::RegexPattern> pattern;
+    const IcuLibrary& icu;
+    URegularExpression* pattern;
+
+    Compiled(const IcuLibrary& library, URegularExpression* compiled)
+        : icu(library), pattern(compiled) {}
+    ~Compiled() { icu.regexClose(pattern); }
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
 };
 
 namespace {
 
-struct UTextCloser {
-    void operator()(UText* text) const { utext_close(text); }
+struct TextCloser {
+    const IcuLibrary* icu;
+    void operator()(UText* text) const { icu->textClose(text); }
 };
-using UTextPtr = std::unique_ptr<UText, UTextCloser>;
+
+struct MatcherCloser {
+    const IcuLibrary* icu;
+    void operator()(URegularExpression* matcher) const { icu->regexClose(matcher); }
+};
 
 }  // namespace
 
 Regex::Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
 
 std::optional<Regex> Regex::compile(std::string_view pattern, Options options) {
+    const IcuLibrary* const icu = IcuLibrary::get();
+    if (!icu) return std::nullopt;
     uint32_t flags = 0;
     if (options.caseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
     if (options.dotAll) flags |= UREGEX_DOTALL;
     if (options.multiline) flags |= UREGEX_MULTILINE;
+    const std::u16string text = icu->toUtf16(pattern);
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-    std::unique_ptr<const icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(text, flags, parseError, status));
-    if (U_FAILURE(status) || !compiled) return std::nullopt;
-    return Regex(std::make_shared<const Compiled>(Compiled{std::move(compiled)}));
+    URegularExpression* const compiled =
+        icu->regexOpen(reinterpret_cast<const UChar*>(text.data()),
+                       static_cast<int32_t>(text.size()), flags, &parseError, &status);
+    if (U_FAILURE(status) || !compiled) {
+        if (compiled) icu->regexClose(compiled);
+        return std::nullopt;
+    }
+    return Regex(std::make_shared<const Compiled>(*icu, compiled));
 }
 
 std::vector<Regex::Match> Regex::findAll(std::string_view utf8) const {
     std::vector<Match> matches;
+    const IcuLibrary& icu = compiled_->icu;
     // Matching runs over the UTF-8 bytes themselves, so ICU's native indexes
     // are byte offsets into `utf8` and captures are plain substrings of it.
-    // The matcher is per call: matchers hold state, the pattern does not.
     UErrorCode status = U_ZERO_ERROR;
-    const UTextPtr input(utext_openUTF8(nullptr, utf8.empty() ? "" : utf8.data(),
-                                        static_cast<int64_t>(utf8.size()), &status));
-    const std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(status));
+    const std::unique_ptr<UText, TextCloser> input(
+        icu.textOpenUTF8(nullptr, utf8.empty() ? "" : utf8.data(),
+                         static_cast<int64_t>(utf8.size()), &status),
+        TextCloser{&icu});
+    const std::unique_ptr<URegularExpression, MatcherCloser> matcher(
+        icu.regexClone(compiled_->pattern, &status), MatcherCloser{&icu});
     if (U_FAILURE(status) || !input || !matcher) return matches;
-    matcher->reset(input.get());
-    const int32_t groupCount = matcher->groupCount();
-    while (matcher->find(status) && U_SUCCESS(status)) {
+    icu.regexSetUText(matcher.get(), input.get(), &status);
+    const int32_t groupCount = icu.regexGroupCount(matcher.get(), &status);
+    if (U_FAILURE(status)) return matches;
+    while (icu.regexFindNext(matcher.get(), &status) && U_SUCCESS(status)) {
         Match match;
         match.groups.reserve(static_cast<std::size_t>(groupCount) + 1);
         for (int32_t group = 0; group <= groupCount; ++group) {
-            const int64_t start = matcher->start64(group, status);
-            const int64_t end = matcher->end64(group, status);
+            const int64_t start = icu.regexStart64(matcher.get(), group, &status);
+            const int64_t end = icu.regexEnd64(matcher.get(), group, &status);
             if (U_FAILURE(status) || start < 0) {
                 match.groups.emplace_back();
                 continue;

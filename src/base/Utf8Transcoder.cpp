@@ -1,22 +1,26 @@
 #include "base/Utf8Transcoder.h"
 
-#include <unicode/ucnv.h>
+#include "base/IcuLibrary.h"
 
 namespace ulvo {
 
 void Utf8Transcoder::Closer::operator()(UConverter* converter) const {
-    ucnv_close(converter);
+    // A converter was opened, so ICU is loaded.
+    IcuLibrary::get()->cnvClose(converter);
 }
 
 std::optional<Utf8Transcoder> Utf8Transcoder::open(std::string_view charset) {
+    const IcuLibrary* const icu = IcuLibrary::get();
+    if (!icu) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    Converter source(ucnv_open(std::string(charset).c_str(), &status));
+    Converter source(icu->cnvOpen(std::string(charset).c_str(), &status));
     if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    Converter utf8(ucnv_open("UTF-8", &status));
+    icu->cnvSetToUCallBack(source.get(), icu->cnvToUCallbackStop, nullptr, nullptr, nullptr,
+                           &status);
+    Converter utf8(icu->cnvOpen("UTF-8", &status));
     if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setFromUCallBack(utf8.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                          &status);
+    icu->cnvSetFromUCallBack(utf8.get(), icu->cnvFromUCallbackStop, nullptr, nullptr, nullptr,
+                             &status);
     if (U_FAILURE(status)) return std::nullopt;
     return Utf8Transcoder(std::move(source), std::move(utf8));
 }
@@ -38,6 +42,7 @@ bool Utf8Transcoder::finish(std::string& out) {
 
 bool Utf8Transcoder::run(std::string_view piece, bool flush, std::string& out) {
     if (failed_) return false;
+    const IcuLibrary& icu = *IcuLibrary::get();
     // ICU refuses a null source even when it is empty.
     static constexpr char kNothing = 0;
     const char* const start = piece.empty() ? &kNothing : piece.data();
@@ -47,9 +52,9 @@ bool Utf8Transcoder::run(std::string_view piece, bool flush, std::string& out) {
     for (;;) {
         char* target = buffer;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(utf8_.get(), source_.get(), &target, buffer + sizeof buffer, &source,
-                       sourceLimit, pivot_->data(), &pivotSource_, &pivotTarget_,
-                       pivot_->data() + kPivotSize, !started_, flush, &status);
+        icu.cnvConvertEx(utf8_.get(), source_.get(), &target, buffer + sizeof buffer, &source,
+                         sourceLimit, pivot_->data(), &pivotSource_, &pivotTarget_,
+                         pivot_->data() + kPivotSize, !started_, flush, &status);
         started_ = true;
         out.append(buffer, static_cast<std::size_t>(target - buffer));
         if (status == U_BUFFER_OVERFLOW_ERROR) continue;
@@ -57,7 +62,7 @@ bool Utf8Transcoder::run(std::string_view piece, bool flush, std::string& out) {
             char invalid[32];
             int8_t length = sizeof invalid;
             UErrorCode ignored = U_ZERO_ERROR;
-            ucnv_getInvalidChars(source_.get(), invalid, &length, &ignored);
+            icu.cnvGetInvalidChars(source_.get(), invalid, &length, &ignored);
             const auto read = static_cast<std::uint64_t>(source - start);
             const auto bad = static_cast<std::uint64_t>(U_SUCCESS(ignored) ? length : 0);
             errorOffset_ = consumed_ + (read >= bad ? read - bad : 0);

@@ -1,9 +1,10 @@
 #include "base/Uuid.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 
@@ -21,7 +22,13 @@ bool isDashAt(std::size_t index) {
 
 std::string randomUuid() {
     std::array<std::uint8_t, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    // The kernel's random source (getrandom waits until it is seeded): a
+    // request this small is answered whole or not at all.
+    ssize_t got = -1;
+    do {
+        got = ::getrandom(bytes.data(), bytes.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("the system's random source gave no bytes for a UUID");
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4

@@ -3,9 +3,11 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unicode/uvernum.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -186,6 +188,33 @@ TEST_F(UlvoctlTest, FeedReadsFilesInTheirDeclaredEncoding) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("unknown encoding \"x-nobody-knows\""), std::string::npos)
         << refused.err;
+}
+
+// libcurl and ICU are loaded on first use: when they cannot be (here a
+// broken file of each name is found first), what needs them fails with the
+// loader's reason, and the program does not crash.
+TEST_F(UlvoctlTest, LibrariesThatCannotBeLoadedGiveTheirReason) {
+    const auto libraries = home.path() / "broken-libraries";
+    std::filesystem::create_directories(libraries);
+    for (const std::string name : {"libcurl.so.4", "libicuuc.so." U_ICU_VERSION_SHORT})
+        std::ofstream(libraries / name) << "not a library";
+    const auto runWithout = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"LD_LIBRARY_PATH=" + libraries.string(),
+                                             test::builtProgram("tools/ulvoctl/ulvoctl")});
+        arguments.insert(arguments.end(), {"--home", home.path().string()});
+        return test::runProcess("/usr/bin/env", arguments);
+    };
+    const auto encoded = runWithout(
+        {"feed",
+         (test::sourceDirectory() / "tests/news/fixtures/encodings/windows-1252.xml").string()});
+    EXPECT_EQ(encoded.exitCode, 1) << encoded.err;
+    EXPECT_NE(encoded.err.find("cannot load ICU"), std::string::npos) << encoded.err;
+    EXPECT_NE(encoded.err.find("libicuuc.so"), std::string::npos) << encoded.err;
+
+    const auto fetched = runWithout({"feed", "http://127.0.0.1:9/feed.xml"});
+    EXPECT_EQ(fetched.exitCode, 1) << fetched.err;
+    EXPECT_NE(fetched.err.find("no HTTP client library"), std::string::npos) << fetched.err;
+    EXPECT_NE(fetched.err.find("libcurl.so.4"), std::string::npos) << fetched.err;
 }
 
 TEST_F(UlvoctlTest, FavoritesStoreOperations) {

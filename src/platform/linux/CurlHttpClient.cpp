@@ -441,25 +441,31 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
         return connections_.get();
     }
 
+    // Hands the job to the transfer thread, started by the first one. That
+    // thread loads libcurl, not the caller: the app's first request is sent
+    // from the main thread during launch, which then goes on at once.
     void start(const std::shared_ptr<Job>& job) EXCLUDES(mutex_) {
-        Connections* const connections = this->connections();
+        std::optional<HttpResult> refused;
         {
             const MutexLock lock(mutex_);
-            if (connections && !stopping_) {
-                if (!multi_) {
-                    multi_ = connections->curl.multi_init();
+            if (stopping_) {
+                refused = cancelledError();
+            } else if (unusable_) {
+                refused = *unusable_;
+            } else {
+                if (!thread_.joinable()) {
                     thread_ = std::thread([self = shared_from_this()] { self->run(); });
                     transferThread_ = thread_.get_id();
                 }
-                if (multi_) {
-                    incoming_.push_back(job);
-                    ++asyncPending_;
-                    connections->curl.multi_wakeup(multi_);
-                    return;
-                }
+                incoming_.push_back(job);
+                ++asyncPending_;
+                // Before its multi handle exists the thread has not yet
+                // looked at the incoming requests.
+                if (multi_) connections_->curl.multi_wakeup(multi_);
+                return;
             }
         }
-        job->complete(connections ? cancelledError() : noLibrary());
+        job->complete(std::move(*refused));
     }
 
     HttpResult perform(const HttpRequest& request) EXCLUDES(mutex_) {
@@ -559,6 +565,7 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
     // The transfer thread: takes new requests, drops cancelled ones, drives
     // the transfers and completes those that end, until stop().
     void run() EXCLUDES(mutex_) {
+        if (!startTransfers()) return;
         const CurlLibrary& curl = connections_->curl;
         std::vector<std::shared_ptr<Job>> running;
         const auto forget = [&](const std::shared_ptr<Job>& job) {
@@ -622,6 +629,27 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
         multi_ = nullptr;
     }
 
+    // Loads the library and makes the transfer thread's multi handle. When
+    // either fails, the requests given so far end with the reason, and so
+    // does every later one, at once.
+    bool startTransfers() EXCLUDES(mutex_) {
+        Connections* const connections = this->connections();
+        std::deque<std::shared_ptr<Job>> refused;
+        HttpResult reason = noLibrary();
+        {
+            const MutexLock lock(mutex_);
+            if (connections) multi_ = connections->curl.multi_init();
+            if (multi_) return true;
+            if (connections)
+                reason = transportError(urlerror::kUnknown, "cannot create a transfer");
+            unusable_ = reason;
+            refused.swap(incoming_);
+        }
+        for (const auto& job : refused)
+            finish(*job, reason);
+        return false;
+    }
+
     // Completes a job (nothing: it was cancelled) and counts it out.
     void finish(Job& job, std::optional<HttpResult> result) EXCLUDES(mutex_) {
         if (result) job.complete(std::move(*result));
@@ -641,7 +669,10 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<Engine> {
     // The multi handles of blocking requests running.
     std::vector<CURLM*> blocking_ GUARDED_BY(mutex_);
     std::atomic<bool> stopping_{false};  // set under mutex_; read without it too
-    // The transfer thread's: set under mutex_ before that thread starts,
+    // Why asynchronous requests cannot be made, once the transfer thread
+    // found out.
+    std::optional<HttpResult> unusable_ GUARDED_BY(mutex_);
+    // The transfer thread's: set under mutex_ by that thread as it starts,
     // cleared under it as the thread ends, read by the thread without it.
     CURLM* multi_ = nullptr;
     std::thread thread_ GUARDED_BY(mutex_);

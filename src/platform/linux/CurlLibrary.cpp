@@ -1,9 +1,10 @@
 #include "platform/linux/CurlLibrary.h"
 
 #include <openssl/crypto.h>
+#include <openssl/opensslv.h>
 
 #include "platform/Log.h"
-#include "platform/linux/DynamicLibrary.h"
+#include "base/DynamicLibrary.h"
 
 // libcurl's dependencies librtmp and libldap load GnuTLS, which starts
 // itself up when loaded (some 800 KB of pages touched) unless the program
@@ -28,6 +29,20 @@ struct Loaded {
     std::string error;
 };
 
+// libcrypto's ABI name for OpenSSL 3, the one libcurl links.
+constexpr const char* kCryptoSoname = "libcrypto.so.3";
+static_assert(OPENSSL_VERSION_MAJOR == 3,
+              "libcrypto's ABI name changes with OpenSSL's major version");
+
+void startCryptoWithoutErrorStrings() {
+    std::string ignored;
+    const auto crypto = DynamicLibrary::open(kCryptoSoname, ignored);
+    decltype(&OPENSSL_init_crypto) initCrypto = nullptr;
+    if (crypto && crypto->bind("OPENSSL_init_crypto", initCrypto, ignored)) {
+        initCrypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+    }
+}
+
 Loaded load() {
     Loaded loaded;
     // OpenSSL's crypto error strings (some 450 KB of pages touched) are not
@@ -36,9 +51,10 @@ Loaded load() {
     // only a failure inside the crypto library proper (not met with the
     // system's CA store and no client certificates) shows its code instead
     // of its words. Only OpenSSL's first start-up decides, so this comes
-    // before libcurl's; when our own hashing or random bytes came first it
-    // does nothing.
-    ::OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+    // before libcurl's. The program does not link OpenSSL: this is the
+    // libcrypto libcurl itself loads. Without it libcurl cannot load either,
+    // and says so below.
+    startCryptoWithoutErrorStrings();
     std::string& error = loaded.error;
     // Never closed: transfer and share handles live until the process ends.
     const auto library = DynamicLibrary::open(kSoname, error);

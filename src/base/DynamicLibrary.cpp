@@ -1,11 +1,15 @@
-#include "platform/linux/DynamicLibrary.h"
+#include "base/DynamicLibrary.h"
 
 #include <dlfcn.h>
 
 namespace ulvo {
 
 std::optional<DynamicLibrary> DynamicLibrary::open(const char* soname, std::string& error) {
-    void* const handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound at their first call, as for a linked library: the
+    // libraries opened here bring dozens of others (libcurl's TLS, Kerberos,
+    // LDAP...), and binding every function of each at once cost a sixth of
+    // the load. A missing library or dependency still fails here.
+    void* const handle = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* reason = ::dlerror();
         error = reason ? reason : std::string("cannot load ") + soname;
