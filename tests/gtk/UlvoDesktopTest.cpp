@@ -336,11 +336,24 @@ TEST_F(UlvoDesktopTest, RealClicksBesideTheMenuAndCtrlQEndTheRunCleanly) {
 }
 
 TEST_F(UlvoDesktopTest, ExitWhenLoadedReportsTheHomePageAndPeakMemory) {
+    // The launcher's entry waits for the home page; a run that ends right
+    // after it still leaves the entry.
+    const auto data = home.path() / "data";
+    const char* const before = getenv("XDG_DATA_HOME");
+    const std::string kept = before ? before : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
     auto ulvo = std::make_unique<ChildProcess>(
         builtProgram("src/app/ulvo"),
         std::vector<std::string>{"--home", appHome.string(), "--info-plist", infoPlist.string(),
                                  "--exit-when-loaded"});
+    if (before) {
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
     EXPECT_EQ(ulvo->wait(60s), 0);
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(data / "applications" / "no.ulvo.weather.desktop"));
     const std::string& output = ulvo->output();
     EXPECT_NE(output.find("loaded http://localhost:" + std::to_string(demo.port()) +
                           "/?app=weatherapp\n"),

@@ -9,6 +9,8 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/gtk/DeferredHttpClient.h"
+#include "platform/gtk/DeferredSearchIndex.h"
 #include "platform/gtk/DesktopLocationManager.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkAlertPresenter.h"
@@ -32,6 +34,8 @@ constexpr double kFirstFrameTimeout = 3;
 // The longest wait at the end of a run: a person closed the window and
 // waits for the app to go, whatever the servers do.
 constexpr double kLongestTerminationWait = 0.5;
+// Work held until the first page has loaded waits no longer than this.
+constexpr guint kLongestDeferralMs = 3000;
 
 // The end of a run on the desktop: the adapters took the last event on
 // this thread (into their queues or buffer); the wait lasts until nothing
@@ -93,9 +97,13 @@ std::optional<std::string> renderWidgetPng(GtkWidget* widget) {
 DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* application) {
     const AppHome home = options.home.empty() ? AppHome::defaultHome() : AppHome(options.home);
     mainQueue_ = std::make_shared<GlibMainQueue>();
+    const std::weak_ptr<GlibMainQueue> queue = mainQueue_;
+    http_ = std::make_shared<DeferredHttpClient>(std::make_shared<CurlHttpClient>(), [queue] {
+        const auto mainQueue = queue.lock();
+        return mainQueue && mainQueue->isCurrentThread();
+    });
     platform_ = std::make_shared<Platform>(home, loadBundle(options.infoPlist),
-                                           std::make_shared<SystemClock>(), mainQueue_,
-                                           std::make_shared<CurlHttpClient>());
+                                           std::make_shared<SystemClock>(), mainQueue_, http_);
     Platform* platform = platform_.get();
     std::weak_ptr<bool> alive = alive_;
     const auto requestSync = [this, alive] {
@@ -121,6 +129,9 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
         if (!loadFinished) return;
         ++pagesLoaded_;
         if (pageLoaded_) pageLoaded_(view);
+        // Once the page has had its turn: after what the load finishing
+        // asks for, and its frame.
+        if (pagesLoaded_ == 1) releaseWhenIdle();
     });
     platform_->setUi(ui);
     platform_->setAlerts(alerts_);
@@ -129,8 +140,9 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
         application, alerts_, [this, alive](const std::shared_ptr<ShellWindow>& window) {
             if (!alive.expired()) adoptWindow(window);
         }));
-    platform_->setSearchIndex(std::make_shared<DesktopEntrySearchIndex>(
+    searchIndex_ = std::make_shared<DeferredSearchIndex>(std::make_shared<DesktopEntrySearchIndex>(
         DesktopEntrySearchIndex::defaultApplicationsFolder(), executablePath()));
+    platform_->setSearchIndex(searchIndex_);
     platform_->setCrashReporting(
         std::make_shared<SignalCrashReporter>(home.library() / "Logs" / "CrashReports"));
     platform_->setLocationManager(makeDesktopLocationManager(*mainQueue_, platform_->defaults(),
@@ -140,6 +152,9 @@ DesktopSession::DesktopSession(const DesktopOptions& options, GtkApplication* ap
 
 DesktopSession::~DesktopSession() {
     alive_.reset();
+    // Held requests end as cancelled when the platform shuts down.
+    if (deferralTimer_) g_source_remove(deferralTimer_);
+    searchIndex_->release();
     mainQueue_->shutdown();
     // Requests still out end first, before anything their completions use.
     platform_->shutDown();
@@ -192,9 +207,32 @@ void DesktopSession::adoptWindow(const std::shared_ptr<ShellWindow>& window) {
     });
 }
 
+gboolean DesktopSession::releaseFromSource(void* session) {
+    auto* self = static_cast<DesktopSession*>(session);
+    self->deferralTimer_ = 0;
+    self->releaseDeferredWork();
+    return G_SOURCE_REMOVE;
+}
+
+void DesktopSession::releaseWhenIdle() {
+    if (deferralTimer_) g_source_remove(deferralTimer_);
+    deferralTimer_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, releaseFromSource, this, nullptr);
+}
+
+void DesktopSession::releaseDeferredWork() {
+    if (deferralTimer_) g_source_remove(deferralTimer_);
+    deferralTimer_ = 0;
+    http_->release();
+    searchIndex_->release();
+}
+
 bool DesktopSession::launch(const MakeApp& makeApp) {
     delegate_ = makeApp ? makeApp(*platform_) : nullptr;
     if (!delegate_) return false;
+    // In case the first page does not load (offline, a failure). The
+    // session removes the timer before it goes.
+    deferralTimer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, kLongestDeferralMs, releaseFromSource,
+                                        this, nullptr);
     delegate_->didFinishLaunching();
     active_ = true;
     delegate_->applicationDidBecomeActive();
@@ -232,6 +270,7 @@ void DesktopSession::openSettings() {
 void DesktopSession::terminate() {
     if (terminated_ || !delegate_) return;
     terminated_ = true;
+    releaseDeferredWork();
     // Termination may wait for the network a while: the window goes first,
     // so closing it never looks like a hang.
     for (const auto& weak : windows_) {

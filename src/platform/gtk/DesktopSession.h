@@ -1,6 +1,9 @@
 // One run of an application on the desktop, without the process entry: the
 // platform with the desktop's services, the application delegate and its
 // window, the lifecycle calls the window's events map to, screenshots.
+// What the first page does not need waits until it has loaded (at most a
+// few seconds, and no longer than the run): the HTTP client's requests
+// (and with them libcurl) and the launcher's entry.
 // runDesktopShell drives one inside a GtkApplication; tests drive one
 // directly on an initialised GTK. Main thread only.
 #pragma once
@@ -21,6 +24,8 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace ulvo {
 
+class DeferredHttpClient;
+class DeferredSearchIndex;
 class GlibMainQueue;
 class GtkAlertPresenter;
 class GtkApplicationServices;
@@ -74,13 +79,23 @@ class DesktopSession {
 
   private:
     void adoptWindow(const std::shared_ptr<ShellWindow>& window);
+    // Hands on what waited for the first page: HTTP requests, the
+    // launcher's entry.
+    void releaseDeferredWork();
+    void releaseWhenIdle();
+    // The GLib source callback (timer or idle) that calls it.
+    static int releaseFromSource(void* session);
     void windowActiveChanged(bool active);
     void windowMinimizedChanged(bool minimized);
 
     std::shared_ptr<GlibMainQueue> mainQueue_;
     std::shared_ptr<GtkAlertPresenter> alerts_;
     std::shared_ptr<GtkApplicationServices> application_;
+    std::shared_ptr<DeferredHttpClient> http_;
     std::shared_ptr<Platform> platform_;
+    std::shared_ptr<DeferredSearchIndex> searchIndex_;
+    // The time limit on the deferral, then the idle call that ends it.
+    unsigned deferralTimer_ = 0;
     std::vector<std::weak_ptr<ShellWindow>> windows_;
     std::shared_ptr<ApplicationDelegate> delegate_;
     std::function<void(GtkWebView&)> pageLoaded_;

@@ -1,6 +1,7 @@
 #include "platform/gtk/DesktopShell.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@ namespace {
 
 // Time for the first page to be painted after its load finished.
 constexpr guint kPaintDelayMs = 400;
+// The main thread's arena and one for all the other threads.
+constexpr int kMallocArenas = 2;
 
 struct Run {
     const DesktopOptions* options = nullptr;
@@ -152,6 +155,12 @@ bool desktopDisplayAvailable() {
 
 int runDesktopShell(int argc, char** argv, const DesktopOptions& options,
                     const std::function<std::shared_ptr<ApplicationDelegate>(Platform&)>& makeApp) {
+    // Before any thread starts: the window's threads (ours for HTTP, hits,
+    // measurements and file syncs; GLib's, GTK's and WebKit's) share one
+    // malloc arena beside the main thread's, where each would otherwise get
+    // its own with its own part-used pages (some 600 KB at the launch's
+    // peak). None of them allocates enough to contend for it.
+    mallopt(M_ARENA_MAX, kMallocArenas);
     // The bundle identifier names the installed desktop entry; as the
     // program name (X11 WM_CLASS, set when the display opens) and the
     // application id (Wayland app_id) it lets the desktop match the window

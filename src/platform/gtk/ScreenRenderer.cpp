@@ -174,8 +174,12 @@ GtkWidget* ScreenRenderer::renderMenuPanel(const std::shared_ptr<SideMenuContain
         gtk_widget_set_size_request(widget, kMenuWidth, -1);
         return widget;
     });
-    setRevealerChild(revealer, renderController(side));
     const bool shown = container->focusedController() == side;
+    // A panel's widgets are made the first time it comes out, not at
+    // launch, where only the front page is seen; once made they are kept.
+    if (shown || gtk_revealer_get_child(GTK_REVEALER(revealer))) {
+        setRevealerChild(revealer, renderController(side));
+    }
     gtk_widget_set_margin_top(revealer, frontBarHeight(cache_, *container));
     gtk_revealer_set_reveal_child(GTK_REVEALER(revealer), shown);
     // The panel's shadow only while it is out.

@@ -8,7 +8,8 @@
 // nothing on screen.
 //
 // What it renders: the side-menu container (the menu slides in from the
-// left over the front page; a click beside it closes it), navigation stacks
+// left over the front page, its widgets made the first time it does; a
+// click beside it closes it), navigation stacks
 // (a bar with the menu or back button, the title image or title, the right
 // items and any progress bar hung under it; the top page below), pages (the
 // view tree laid out by frame, or the page's list), lists (the visible rows
