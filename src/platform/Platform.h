@@ -95,6 +95,8 @@ class Platform : public std::enable_shared_from_this<Platform> {
     std::shared_ptr<HttpClient> httpPtr() const { return http_; }
     std::shared_ptr<const BundleInfo> bundlePtr() const { return bundle_; }
     std::shared_ptr<UserDefaults> defaultsPtr() const { return defaults_; }
+    std::shared_ptr<DeviceInfo> deviceInfoPtr() const { return deviceInfo_; }
+    std::shared_ptr<NetworkMonitor> networkMonitorPtr() const { return networkMonitor_; }
 
     // The one instance of T for this platform, made by `make` on first use.
     // Thread-safe: callers asking for T while it is being made wait for it;
