@@ -40,8 +40,8 @@ DateFormatter::DateFormatter(std::string_view pattern, std::string_view locale,
 DateFormatter::~DateFormatter() = default;
 
 std::string DateFormatter::format(Date date) const {
-    if (!impl_->format) return {};
     const MutexLock lock(mutex_);
+    if (!impl_->format) return {};
     icu::UnicodeString text;
     impl_->format->format(static_cast<UDate>(date.secondsSince1970 * 1000.0), text);
     std::string out;
@@ -50,8 +50,8 @@ std::string DateFormatter::format(Date date) const {
 }
 
 std::optional<Date> DateFormatter::parse(std::string_view text) const {
-    if (!impl_->format) return std::nullopt;
     const MutexLock lock(mutex_);
+    if (!impl_->format) return std::nullopt;
     const icu::UnicodeString input =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
     icu::ParsePosition position(0);
