@@ -203,10 +203,10 @@ TEST(ATTagServices, TheSharedTagGoesWithTheSharedInstancesAndAnOwnTagSends) {
     bed.platform().releaseSharedInstances();
     EXPECT_TRUE(shared.expired());
 
-    const auto own = ATTag::fromBundle(
-        ATServices::of(bed.platform()),
-        std::make_shared<ATDbHelper>(bed.platform().home().root() / "own.sqlite"),
-        std::make_shared<ATTagClassSettings>());
+    const auto own =
+        ATTag::fromBundle(ATServices::of(bed.platform()),
+                          std::make_shared<ATDbHelper>(bed.platform().home().root() / "own.sqlite"),
+                          std::make_shared<ATTagClassSettings>());
     {
         ATParams params(own);
         params.setPage("Own");
