@@ -4,26 +4,25 @@
 
 #include "ATiOSLib/ATCrashRecorder.h"
 #include "platform/Files.h"
-#include "platform/Platform.h"
 
 namespace ulvo {
 
-std::filesystem::path ATCrashFile::path(Platform& platform) {
-    return platform.home().documents() / "ATCrash.txt";
+std::filesystem::path ATCrashFile::path(const AppHome& home) {
+    return home.documents() / "ATCrash.txt";
 }
 
-void ATCrashFile::write(Platform& platform, const std::string& text) {
-    (void)files::writeAtomically(path(platform), text);
+void ATCrashFile::write(const AppHome& home, const std::string& text) {
+    (void)files::writeAtomically(path(home), text);
 }
 
-std::optional<std::string> ATCrashFile::content(Platform& platform) {
-    auto content = files::read(path(platform));
+std::optional<std::string> ATCrashFile::content(const AppHome& home) {
+    auto content = files::read(path(home));
     if (!content.hasValue()) return std::nullopt;
     return std::move(content).value();
 }
 
-void ATCrashFile::installRecorder(Platform& platform) {
-    ATCrashRecorder::install(path(platform));
+void ATCrashFile::installRecorder(const AppHome& home) {
+    ATCrashRecorder::install(path(home));
 }
 
 }  // namespace ulvo

@@ -6,20 +6,20 @@
 #include <optional>
 #include <string>
 
-namespace ulvo {
+#include "platform/AppHome.h"
 
-class Platform;
+namespace ulvo {
 
 class ATCrashFile {
   public:
-    static std::filesystem::path path(Platform& platform);
+    static std::filesystem::path path(const AppHome& home);
     // Errors are ignored: a missing mark only means no crash is reported.
-    static void write(Platform& platform, const std::string& text);
+    static void write(const AppHome& home, const std::string& text);
     // Nullopt when the file cannot be read (none yet).
-    static std::optional<std::string> content(Platform& platform);
+    static std::optional<std::string> content(const AppHome& home);
     // Marks the file on an uncaught exception or a fatal signal (see
     // ATCrashRecorder), then ends the process.
-    static void installRecorder(Platform& platform);
+    static void installRecorder(const AppHome& home);
 };
 
 }  // namespace ulvo

@@ -9,7 +9,6 @@
 #include "ATiOSLib/SqliteLibrary.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
-#include "platform/Platform.h"
 
 namespace ulvo {
 
@@ -106,14 +105,6 @@ struct ATDbHelper::Connection {
     Statement insert;
     Statement deleteAll;
 };
-
-std::shared_ptr<ATDbHelper> ATDbHelper::shared(Platform& platform) {
-    return platform.shared<ATDbHelper>([&platform] {
-        return std::make_shared<ATDbHelper>(
-            platform.home().applicationSupport() / "ATInternet.sqlite",
-            platform.bundle().directory() / "ATInternet.sqlite");
-    });
-}
 
 ATDbHelper::ATDbHelper(std::filesystem::path file, std::filesystem::path templateFile)
     : file_(std::move(file)), templateFile_(std::move(templateFile)) {}

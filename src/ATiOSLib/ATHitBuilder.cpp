@@ -7,7 +7,6 @@
 #include "ATiOSLib/ATTools.h"
 #include "ATiOSLib/ATVisitCounter.h"
 #include "base/PercentEscape.h"
-#include "platform/Platform.h"
 
 namespace ulvo {
 
@@ -39,9 +38,9 @@ void appendTwoDigits(std::string& out, int value) {
 
 }  // namespace
 
-ATHitBuilder::ATHitBuilder(Platform& platform, std::string subDomain, std::string siteId,
+ATHitBuilder::ATHitBuilder(std::shared_ptr<Clock> clock, std::string subDomain, std::string siteId,
                            std::string logDomain, const ATPhoneInformations::Parameters& phoneInfos)
-    : platform_(platform),
+    : clock_(std::move(clock)),
       subdomain_(std::move(subDomain)),
       logDomain_(std::move(logDomain)),
       siteId_(std::move(siteId)) {
@@ -72,8 +71,7 @@ std::string ATHitBuilder::compose(std::string_view protocol, ATVisitCounter& vis
 
 std::string ATHitBuilder::timeOfDay() const {
     // The medium time style of fr_FR (HH:mm:ss) with each ":" made an "x".
-    const auto seconds =
-        static_cast<std::time_t>(std::floor(platform_.clock().now().secondsSince1970));
+    const auto seconds = static_cast<std::time_t>(std::floor(clock_->now().secondsSince1970));
     std::tm local{};
     localtime_r(&seconds, &local);
     std::string text;
@@ -99,8 +97,7 @@ std::string ATHitBuilder::parametersWithTime(std::string_view parameters,
 }
 
 std::string ATHitBuilder::sendTimeSegment() const {
-    return "&na=" +
-           ATTools::formatSeconds(platform_.clock().now().secondsSince1970 - kReferenceDateOffset);
+    return "&na=" + ATTools::formatSeconds(clock_->now().secondsSince1970 - kReferenceDateOffset);
 }
 
 void ATHitBuilder::appendUrlParams(std::string& out, const Dictionary& dictionary, bool hashUserId,

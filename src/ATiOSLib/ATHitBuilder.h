@@ -5,22 +5,23 @@
 // Immutable after construction, so any thread may use it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "ATiOSLib/ATPhoneInformations.h"
 #include "base/Value.h"
+#include "platform/Clock.h"
 
 namespace ulvo {
 
 class ATVisitCounter;
-class Platform;
 
 class ATHitBuilder {
   public:
     static constexpr const char* kVersion = "1.8.001";
 
-    ATHitBuilder(Platform& platform, std::string subDomain, std::string siteId,
+    ATHitBuilder(std::shared_ptr<Clock> clock, std::string subDomain, std::string siteId,
                  std::string logDomain, const ATPhoneInformations::Parameters& phoneInfos);
 
     const std::string& subdomain() const { return subdomain_; }
@@ -47,7 +48,7 @@ class ATHitBuilder {
     // "HHxmmxss", local time.
     std::string timeOfDay() const;
 
-    Platform& platform_;
+    const std::shared_ptr<Clock> clock_;
     const std::string subdomain_;
     const std::string logDomain_;
     const std::string siteId_;

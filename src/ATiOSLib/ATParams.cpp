@@ -17,19 +17,18 @@ std::string withDecimalPoints(const std::string& price) {
 }
 
 // The time of the last hit, from which TV tracking tells a new visit.
-void storeLastSessionStart(Platform& platform) {
-    platform.defaults().setObject(Value(platform.clock().now()),
-                                  ATTVTracking::kLastSessionStartKey);
-    platform.defaults().synchronize();
+void storeLastSessionStart(const ATServices& services) {
+    services.defaults->setObject(Value(services.clock->now()), ATTVTracking::kLastSessionStartKey);
+    services.defaults->synchronize();
 }
 
 }  // namespace
 
-ATParams::ATParams(Platform& platform) : platform_(platform) {
-    const auto center = NotificationCenter::defaultCenter(platform_);
+ATParams::ATParams(std::shared_ptr<ATTag> tag) : tag_(std::move(tag)) {
+    NotificationCenter& center = *tag_->services().notifications;
     for (const char* name : {ATTag::kNuggAdRequestSuccess, ATTag::kNuggAdRequestFailure,
                              ATTag::kNuggAdRequestFirstCall}) {
-        observations_.push_back(center->addObserver(
+        observations_.push_back(center.addObserver(
             name, [this](const Notification& notification) { waitForNuggAdResult(notification); }));
     }
 }
@@ -250,7 +249,7 @@ void ATParams::setCustomTree(const std::string& tree) {
 // ---- Sending
 
 void ATParams::send(Dictionary parameters) {
-    ATTag::sharedATTag(platform_)->tagPage("", parameters);
+    tag_->tagPage("", parameters);
 }
 
 void ATParams::xt_sendTag() {
@@ -317,7 +316,7 @@ void ATParams::xt_rm(int mediaType, const std::string& level2, const std::string
         }
         refreshTimer_.reset();
         refreshTimer_ =
-            std::make_unique<RepeatingTimer>(platform_.mainQueue(), interval, [=, this] {
+            std::make_unique<RepeatingTimer>(*tag_->services().mainQueue, interval, [=, this] {
                 xt_rm2(mediaType, level2, playerId, mediaName, refreshTime, mediaDuration,
                        mediaQuality, mediaStream, mediaSource, live, mediaSize, mediaExtension);
             });
@@ -411,7 +410,7 @@ void ATParams::askNuggAdWithReferrerContent(int content, int style) {
 }
 
 void ATParams::performNuggAdRequest() {
-    const auto predictor = ATTag::sharedATTag(platform_)->nuggAdSharedInstance();
+    const auto predictor = tag_->nuggAdSharedInstance();
     int content = 0;
     int style = 0;
     {
@@ -465,9 +464,8 @@ std::string ATParams::appendXtcustom(const std::string& existing, const Value& d
 // ---- TV tracking
 
 void ATParams::askTVTrackingWithUrl(const std::string& url, const std::string& visitDuration) {
-    const auto tag = ATTag::sharedATTag(platform_);
-    tag->setTVTUrl(url);
-    tag->setTVTVisitDuration(visitDuration);
+    tag_->setTVTUrl(url);
+    tag_->setTVTVisitDuration(visitDuration);
     const MutexLock lock(mutex_);
     TVTrackingRequestPending_ = 1;
 }
@@ -475,8 +473,8 @@ void ATParams::askTVTrackingWithUrl(const std::string& url, const std::string& v
 void ATParams::updateTVTLastSessionStart() {
     // Only TV tracking reads the time of the last hit; without it, hits do
     // not write the user defaults.
-    if (ATTag::sharedATTag(platform_)->TVTUrl().empty()) return;
-    storeLastSessionStart(platform_);
+    if (tag_->TVTUrl().empty()) return;
+    storeLastSessionStart(tag_->services());
 }
 
 void ATParams::performTVTrackingRequest() {
@@ -484,26 +482,25 @@ void ATParams::performTVTrackingRequest() {
         const MutexLock lock(mutex_);
         TVTrackingRequestPending_ = 0;
     }
-    const auto tag = ATTag::sharedATTag(platform_);
-    UserDefaults& defaults = platform_.defaults();
-    const Date now = platform_.clock().now();
-    const auto last = defaults.objectForKey(ATTVTracking::kLastSessionStartKey).asDate();
+    ATTag* const tag = tag_.get();
+    const ATServices& services = tag->services();
+    const Date now = services.clock->now();
+    const auto last = services.defaults->objectForKey(ATTVTracking::kLastSessionStartKey).asDate();
     const double visitSeconds = std::strtod(tag->TVTVisitDuration().c_str(), nullptr) * 60;
 
     // Sends the hit with the spots as they are stored; needs nothing of this
     // object, so it may run after it is gone.
-    Platform& platform = platform_;
-    const auto sendWithSpots = [&platform](Dictionary parameters) {
+    const auto sendWithSpots = [tag](Dictionary parameters) {
         const Value tracking =
-            ATTVTracking::trackingObject(platform.defaults(), platform.clock().now());
+            ATTVTracking::trackingObject(*tag->services().defaults, tag->services().clock->now());
         if (!tracking.isAbsent()) {
             const std::string* stc = parameters["stc"].asString();
             parameters.insert_or_assign("stc",
                                         Value(stc ? appendXtcustom(*stc, tracking, "tvtracking")
                                                   : setXtcustom(tracking, "tvtracking")));
         }
-        storeLastSessionStart(platform);
-        ATTag::sharedATTag(platform)->tagPage("", parameters);
+        storeLastSessionStart(tag->services());
+        tag->tagPage("", parameters);
     };
 
     if (last && now.secondsSince1970 - last->secondsSince1970 <= visitSeconds) {
@@ -516,15 +513,16 @@ void ATParams::performTVTrackingRequest() {
     HttpRequest request;
     request.url = tag->TVTUrl();
     request.timeoutSeconds = 30;
-    // The platform outlives the request: it stops its HTTP client before
-    // anything else goes, and the tag holding the handle cancels it.
-    tag->setTVTRequest(platform_.http().send(
-        std::move(request), [&platform, sendWithSpots, parameters = params()](HttpResult result) {
+    // The tag outlives the request: it holds the handle and cancels it
+    // before anything else of it goes.
+    tag->setTVTRequest(services.http->send(
+        std::move(request), [tag, sendWithSpots, parameters = params()](HttpResult result) {
+            Clock& clock = *tag->services().clock;
             std::optional<Value> spot;
             if (result.hasValue() && result.value().statusCode == 200) {
-                spot = ATTVTracking::spotFromAnswer(result.value().body, platform.clock().now());
+                spot = ATTVTracking::spotFromAnswer(result.value().body, clock.now());
             }
-            ATTVTracking::startVisit(platform.defaults(), spot, platform.clock().now());
+            ATTVTracking::startVisit(*tag->services().defaults, spot, clock.now());
             sendWithSpots(parameters);
         }));
 }

@@ -1,5 +1,5 @@
 // The parameters of one hit: filled through the setters, then sent with
-// xt_sendTag (through the platform's shared tag). Also the rich-media call
+// xt_sendTag (through the tag it was made with). Also the rich-media call
 // with its refresh timer, the product and advertising calls, and the two
 // branches that hold a hit back for an outside answer (NuggAd, TV tracking).
 //
@@ -16,7 +16,6 @@
 #include "base/Value.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Platform.h"
 
 namespace ulvo {
 
@@ -24,7 +23,9 @@ class ATTag;
 
 class ATParams {
   public:
-    explicit ATParams(Platform& platform);
+    // Sends through `tag` (the app's is ATTag::sharedATTag) and keeps it
+    // while it lives.
+    explicit ATParams(std::shared_ptr<ATTag> tag);
     ~ATParams();
     ATParams(const ATParams&) = delete;
     ATParams& operator=(const ATParams&) = delete;
@@ -140,7 +141,7 @@ class ATParams {
                     const std::string& mediaDuration, int mediaQuality, int mediaStream,
                     int mediaSource, bool live, const std::string& mediaSize, int mediaExtension);
 
-    Platform& platform_;
+    const std::shared_ptr<ATTag> tag_;
     mutable Mutex mutex_;
     Dictionary params_ GUARDED_BY(mutex_);
     int countProducts_ GUARDED_BY(mutex_) = 0;

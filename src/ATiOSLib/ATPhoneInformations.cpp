@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "ATiOSLib/ATReachability.h"
+#include "ATiOSLib/ATServices.h"
 #include "ATiOSLib/ATTools.h"
-#include "platform/Platform.h"
 
 namespace ulvo {
 
@@ -18,8 +18,8 @@ std::string lowerCased(std::string text) {
 }  // namespace
 
 ATPhoneInformations::Parameters ATPhoneInformations::iPhoneInformationDictionary(
-    Platform& platform) {
-    const DeviceInfo& device = platform.deviceInfo();
+    const ATServices& services) {
+    const DeviceInfo& device = *services.device;
     Parameters parameters;
     const auto add = [&](const char* key, std::string value) {
         if (!value.empty()) parameters.emplace_back(key, std::move(value));
@@ -29,7 +29,7 @@ ATPhoneInformations::Parameters ATPhoneInformations::iPhoneInformationDictionary
     add("os",
         "[" + ATTools::removeSpaces(device.systemName()) + "]-[" + device.systemVersion() + "]");
     switch (
-        ATReachability::reachabilityForInternetConnection(platform)->currentReachabilityStatus()) {
+        ATReachability::reachabilityForInternetConnection(services)->currentReachabilityStatus()) {
         case ATReachability::ReachableViaWiFi:
             add("cn", "wifi");
             break;
@@ -39,7 +39,7 @@ ATPhoneInformations::Parameters ATPhoneInformations::iPhoneInformationDictionary
         case ATReachability::NotReachable:
             break;
     }
-    const BundleInfo& bundle = platform.bundle();
+    const BundleInfo& bundle = *services.bundle;
     if (const auto* version = bundle.objectForKey(BundleInfo::kShortVersion).asString()) {
         add("apvr", "[" + *version + "]");
     }

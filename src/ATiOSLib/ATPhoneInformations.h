@@ -1,4 +1,5 @@
-// The device parameters every hit carries, read once from the platform.
+// The device parameters every hit carries, read once from the device, the
+// network and the bundle information.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 
 namespace ulvo {
 
-class Platform;
+struct ATServices;
 
 class ATPhoneInformations {
   public:
@@ -15,7 +16,7 @@ class ATPhoneInformations {
 
     // "lng", "mfmd", "os", "cn", "apvr", "apid", "r", in that order; entries
     // without a value are left out.
-    static Parameters iPhoneInformationDictionary(Platform& platform);
+    static Parameters iPhoneInformationDictionary(const ATServices& services);
 };
 
 }  // namespace ulvo

@@ -10,37 +10,38 @@ constexpr std::uint32_t kAnyAddress = 0;                 // 0.0.0.0
 constexpr std::uint32_t kLinkLocalNetwork = 0xA9FE0000;  // 169.254.0.0
 }  // namespace
 
-ATReachability::ATReachability(Platform& platform, NetworkTarget target,
+ATReachability::ATReachability(const ATServices& services, NetworkTarget target,
                                bool alwaysReturnLocalWiFiStatus)
-    : platform_(platform),
+    : mainQueue_(services.mainQueue),
+      notifications_(services.notifications),
       alwaysReturnLocalWiFiStatus_(alwaysReturnLocalWiFiStatus),
-      reachabilityRef_(
-          std::make_unique<Handle>(Handle{platform.networkMonitor(), std::move(target)})) {}
+      reachabilityRef_(std::make_unique<Handle>(Handle{services.network, std::move(target)})) {}
 
 ATReachability::~ATReachability() {
     stopNotifier();
 }
 
 std::shared_ptr<ATReachability> ATReachability::reachabilityWithHostName(
-    const std::string& hostName, Platform& platform) {
+    const std::string& hostName, const ATServices& services) {
     return std::shared_ptr<ATReachability>(
-        new ATReachability(platform, NetworkTarget{hostName, std::nullopt}, false));
+        new ATReachability(services, NetworkTarget{hostName, std::nullopt}, false));
 }
 
-std::shared_ptr<ATReachability> ATReachability::reachabilityWithAddress(std::uint32_t ipv4,
-                                                                        Platform& platform) {
+std::shared_ptr<ATReachability> ATReachability::reachabilityWithAddress(
+    std::uint32_t ipv4, const ATServices& services) {
     return std::shared_ptr<ATReachability>(
-        new ATReachability(platform, NetworkTarget{{}, ipv4}, false));
+        new ATReachability(services, NetworkTarget{{}, ipv4}, false));
 }
 
 std::shared_ptr<ATReachability> ATReachability::reachabilityForInternetConnection(
-    Platform& platform) {
-    return reachabilityWithAddress(kAnyAddress, platform);
+    const ATServices& services) {
+    return reachabilityWithAddress(kAnyAddress, services);
 }
 
-std::shared_ptr<ATReachability> ATReachability::reachabilityForLocalWiFi(Platform& platform) {
+std::shared_ptr<ATReachability> ATReachability::reachabilityForLocalWiFi(
+    const ATServices& services) {
     return std::shared_ptr<ATReachability>(
-        new ATReachability(platform, NetworkTarget{{}, kLinkLocalNetwork}, true));
+        new ATReachability(services, NetworkTarget{{}, kLinkLocalNetwork}, true));
 }
 
 bool ATReachability::startNotifier() {
@@ -50,8 +51,8 @@ bool ATReachability::startNotifier() {
     // The monitor calls back on its own thread; the change is handled on the
     // main queue, and only while this object lives.
     std::weak_ptr<ATReachability> weak = weak_from_this();
-    MainQueue& mainQueue = platform_.mainQueue();
-    watch_ = reachabilityRef_->monitor.watch([weak, &mainQueue] {
+    MainQueue& mainQueue = *mainQueue_;
+    watch_ = reachabilityRef_->monitor->watch([weak, &mainQueue] {
         mainQueue.post([weak] {
             if (const auto self = weak.lock()) self->reachabilityChanged();
         });
@@ -75,12 +76,11 @@ void ATReachability::reachabilityChanged() {
         if (!watch_ || flags == lastFlags_) return;
         lastFlags_ = flags;
     }
-    NotificationCenter::defaultCenter(platform_)->post(kNetworkReachabilityChangedNotification,
-                                                       this);
+    notifications_->post(kNetworkReachabilityChangedNotification, this);
 }
 
 std::optional<ReachabilityFlags> ATReachability::currentFlags() const {
-    return reachabilityRef_->monitor.flags(reachabilityRef_->target);
+    return reachabilityRef_->monitor->flags(reachabilityRef_->target);
 }
 
 ATReachability::NetworkStatus ATReachability::currentReachabilityStatus() const {

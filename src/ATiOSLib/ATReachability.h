@@ -1,7 +1,7 @@
 // Whether the network can be reached, and through which kind of link, with
 // a notifier that posts "kNetworkReachabilityChangedNotification" (the
 // reachability object as its sender) on the main queue when that changes.
-// The flags come from the platform's network monitor.
+// The flags come from the network monitor of the tag's services.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "ATiOSLib/ATServices.h"
 #include "base/Mutex.h"
+#include "platform/MainQueue.h"
 #include "platform/NetworkMonitor.h"
-#include "platform/Platform.h"
+#include "platform/NotificationCenter.h"
 
 namespace ulvo {
 
@@ -23,15 +25,16 @@ class ATReachability : public std::enable_shared_from_this<ATReachability> {
         "kNetworkReachabilityChangedNotification";
 
     static std::shared_ptr<ATReachability> reachabilityWithHostName(const std::string& hostName,
-                                                                    Platform& platform);
+                                                                    const ATServices& services);
     // `ipv4` in host byte order.
     static std::shared_ptr<ATReachability> reachabilityWithAddress(std::uint32_t ipv4,
-                                                                   Platform& platform);
+                                                                   const ATServices& services);
     // The address 0.0.0.0.
-    static std::shared_ptr<ATReachability> reachabilityForInternetConnection(Platform& platform);
+    static std::shared_ptr<ATReachability> reachabilityForInternetConnection(
+        const ATServices& services);
     // The link-local network 169.254.0.0, answered with the local Wi-Fi
     // status.
-    static std::shared_ptr<ATReachability> reachabilityForLocalWiFi(Platform& platform);
+    static std::shared_ptr<ATReachability> reachabilityForLocalWiFi(const ATServices& services);
 
     ~ATReachability();
     ATReachability(const ATReachability&) = delete;
@@ -48,15 +51,17 @@ class ATReachability : public std::enable_shared_from_this<ATReachability> {
 
   private:
     struct Handle {
-        NetworkMonitor& monitor;
+        std::shared_ptr<NetworkMonitor> monitor;
         NetworkTarget target;
     };
-    ATReachability(Platform& platform, NetworkTarget target, bool alwaysReturnLocalWiFiStatus);
+    ATReachability(const ATServices& services, NetworkTarget target,
+                   bool alwaysReturnLocalWiFiStatus);
     std::optional<ReachabilityFlags> currentFlags() const;
     // Runs on the main queue after the monitor heard a change.
     void reachabilityChanged() EXCLUDES(mutex_);
 
-    Platform& platform_;
+    const std::shared_ptr<MainQueue> mainQueue_;
+    const std::shared_ptr<NotificationCenter> notifications_;
     const bool alwaysReturnLocalWiFiStatus_;
     std::unique_ptr<Handle> reachabilityRef_;
     Mutex mutex_;

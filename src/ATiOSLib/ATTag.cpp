@@ -17,62 +17,57 @@
 
 namespace ulvo {
 
-// The class-wide settings of the tag, one set per platform.
-struct ATTagClassSettings {
-    std::atomic<bool> hashUserId{false};
-};
-
 namespace {
 
 // User-defaults keys.
 constexpr const char* kIdClientKey = "ATIdclient";
 constexpr const char* kDoNotTrackKey = "DoNotTrack";
 
-std::shared_ptr<ATTagClassSettings> classSettings(Platform& platform) {
-    return platform.shared<ATTagClassSettings>(
-        [] { return std::make_shared<ATTagClassSettings>(); });
-}
-
 }  // namespace
 
-std::shared_ptr<ATTag> ATTag::sharedATTag(Platform& platform) {
-    return platform.shared<ATTag>([&platform] {
-        const BundleInfo& bundle = platform.bundle();
-        const std::string* subDomain = bundle.objectForKey(kSubDomainKey).asString();
-        const std::string* siteId = bundle.objectForKey(kSiteIdKey).asString();
-        if (!subDomain || !siteId) {
-            std::string message;
-            if (!subDomain) {
-                message +=
-                    "**************************************\nSub Domain nil ! please set a row "
-                    "ATTagInfoSubDomain in your info.plist";
-            }
-            if (!siteId) {
-                message +=
-                    "\n Site Id nil ! please set a row ATTagInfoSiteId in your "
-                    "info.plist/n**************************************";
-            }
-            throw ATException(kNSInternalInconsistencyException, message);
+std::shared_ptr<ATTag> ATTag::fromBundle(ATServices services, std::shared_ptr<ATDbHelper> database,
+                                         std::shared_ptr<ATTagClassSettings> classSettings) {
+    const BundleInfo& bundle = *services.bundle;
+    const std::string* subDomain = bundle.objectForKey(kSubDomainKey).asString();
+    const std::string* siteId = bundle.objectForKey(kSiteIdKey).asString();
+    if (!subDomain || !siteId) {
+        std::string message;
+        if (!subDomain) {
+            message +=
+                "**************************************\nSub Domain nil ! please set a row "
+                "ATTagInfoSubDomain in your info.plist";
         }
-        const std::string logDomain = bundle.string(kLogDomainKey, kDefaultLogDomain);
-        return std::make_shared<ATTag>(platform, *subDomain, *siteId, logDomain);
-    });
+        if (!siteId) {
+            message +=
+                "\n Site Id nil ! please set a row ATTagInfoSiteId in your "
+                "info.plist/n**************************************";
+        }
+        throw ATException(kNSInternalInconsistencyException, message);
+    }
+    const std::string logDomain = bundle.string(kLogDomainKey, kDefaultLogDomain);
+    return std::make_shared<ATTag>(std::move(services), std::move(database),
+                                   std::move(classSettings), *subDomain, *siteId, logDomain);
 }
 
-ATTag::ATTag(Platform& platform, std::string subDomain, std::string siteId, std::string logDomain)
-    : platform_(platform),
-      database_(ATDbHelper::shared(platform)),
-      phoneInfos_(ATPhoneInformations::iPhoneInformationDictionary(platform)),
-      builder_(std::make_unique<ATHitBuilder>(platform, std::move(subDomain), std::move(siteId),
-                                              std::move(logDomain), phoneInfos_)),
-      classSettings_(classSettings(platform)),
+ATTag::ATTag(ATServices services, std::shared_ptr<ATDbHelper> database,
+             std::shared_ptr<ATTagClassSettings> classSettings, std::string subDomain,
+             std::string siteId, std::string logDomain)
+    : services_(std::move(services)),
+      database_(std::move(database)),
+      phoneInfos_(ATPhoneInformations::iPhoneInformationDictionary(services_)),
+      builder_(std::make_unique<ATHitBuilder>(services_.clock, std::move(subDomain),
+                                              std::move(siteId), std::move(logDomain),
+                                              phoneInfos_)),
+      classSettings_(std::move(classSettings)),
       transcript_(std::make_unique<ATTranscript>()),
       replay_(std::make_unique<ATOfflineReplay>(*database_)),
-      operationQueue_(std::make_unique<OperationQueue>("ATTag hit queue", 1)),
-      queuedHits_(platform.pendingWork().add(
-          [queue = operationQueue_.get()] { return queue->operationCount(); })) {
+      operationQueue_(std::make_unique<OperationQueue>("ATTag hit queue", 1)) {
+    if (services_.pendingWork) {
+        queuedHits_ = services_.pendingWork->add(
+            [queue = operationQueue_.get()] { return queue->operationCount(); });
+    }
     uniqueId_ = getUniqueId();
-    visits_ = std::make_unique<ATVisitCounter>(platform_);
+    visits_ = std::make_unique<ATVisitCounter>(services_);
 }
 
 ATTag::~ATTag() {
@@ -123,7 +118,7 @@ void ATTag::launchRequest(const std::string& parameters) {
     std::string url = composeHit(parameters);
     const MutexLock tagLock(lock_);
     if (offlineMode_ == 1 && operationQueue_->operationCount() == 0 &&
-        ATReachability::reachabilityForInternetConnection(platform_)->currentReachabilityStatus() !=
+        ATReachability::reachabilityForInternetConnection(services_)->currentReachabilityStatus() !=
             ATReachability::NotReachable) {
         loadOfflineHits();
     }
@@ -154,7 +149,7 @@ std::string ATTag::getUniqueId() {
     std::string identifier;
     {
         const MutexLock state(stateMutex_);
-        UserDefaults& defaults = platform_.defaults();
+        UserDefaults& defaults = *services_.defaults;
         const Value stored = defaults.objectForKey(kIdClientKey);
         if (const std::string* text = stored.asString()) {
             identifier = *text;
@@ -169,12 +164,12 @@ std::string ATTag::getUniqueId() {
 }
 
 bool ATTag::doNotTrack() const {
-    return platform_.defaults().boolForKey(kDoNotTrackKey);
+    return services_.defaults->boolForKey(kDoNotTrackKey);
 }
 
 void ATTag::setDoNotTrack(bool doNotTrack) {
-    platform_.defaults().setObject(Value(doNotTrack), kDoNotTrackKey);
-    platform_.defaults().synchronize();
+    services_.defaults->setObject(Value(doNotTrack), kDoNotTrackKey);
+    services_.defaults->synchronize();
 }
 
 void ATTag::setModeHttps(bool https) {
@@ -183,14 +178,6 @@ void ATTag::setModeHttps(bool https) {
 
 std::string ATTag::protocolUrl() const {
     return https_ ? "https" : "http";
-}
-
-bool ATTag::hashUserId(Platform& platform) {
-    return classSettings(platform)->hashUserId;
-}
-
-void ATTag::setHashUserId(bool hash, Platform& platform) {
-    classSettings(platform)->hashUserId = hash;
 }
 
 // ---- Visit bookkeeping
@@ -233,16 +220,16 @@ void ATTag::saveLastUseDate() {
 
 // ---- Crash file
 
-void ATTag::writeToCrashFile(const std::string& text, Platform& platform) {
-    ATCrashFile::write(platform, text);
+void ATTag::writeToCrashFile(const std::string& text, const AppHome& home) {
+    ATCrashFile::write(home, text);
 }
 
-std::optional<std::string> ATTag::crashFileContent(Platform& platform) {
-    return ATCrashFile::content(platform);
+std::optional<std::string> ATTag::crashFileContent(const AppHome& home) {
+    return ATCrashFile::content(home);
 }
 
-void ATTag::handleCrash(Platform& platform) {
-    ATCrashFile::installRecorder(platform);
+void ATTag::handleCrash(const AppHome& home) {
+    ATCrashFile::installRecorder(home);
 }
 
 // ---- The offline store
@@ -327,7 +314,7 @@ void ATTag::notify(unsigned kind, const Value& data, const void* source) {
         default:
             return;
     }
-    NotificationCenter::defaultCenter(platform_)->post(name, source, data);
+    services_.notifications->post(name, source, data);
 }
 
 void ATTag::setNuggAdSharedInstance(std::shared_ptr<ATNuggAdPredictor> predictor) {

@@ -27,10 +27,12 @@
 #include "ATiOSLib/ATHit.h"
 #include "ATiOSLib/ATHitBuilder.h"
 #include "ATiOSLib/ATPhoneInformations.h"
+#include "ATiOSLib/ATServices.h"
 #include "base/Mutex.h"
 #include "base/Value.h"
+#include "platform/HttpRequestHandle.h"
 #include "platform/OperationQueue.h"
-#include "platform/Platform.h"
+#include "platform/PendingWork.h"
 
 namespace ulvo {
 
@@ -39,7 +41,12 @@ class ATOfflineReplay;
 class ATTagOperation;
 class ATTranscript;
 class ATVisitCounter;
-struct ATTagClassSettings;
+class Platform;
+
+// The class-wide settings of the tag, one set per platform.
+struct ATTagClassSettings {
+    std::atomic<bool> hashUserId{false};
+};
 
 // The outside NuggAd prediction component. It answers through the tag's
 // notify(): kind 0 success, 1 failure, 2 first call.
@@ -65,12 +72,18 @@ class ATTag {
     static constexpr const char* kNuggAdRequestFailure = "NuggAdRequestFailure";
     static constexpr const char* kNuggAdRequestFirstCall = "NuggAdRequestFirstCall";
 
-    // The platform's tag, made on first use from the bundle information.
-    // Raises ATException when the sub-domain or the site is missing.
+    // The platform's tag, made on first use by fromBundle with the
+    // platform's services, offline store and class-wide settings.
     static std::shared_ptr<ATTag> sharedATTag(Platform& platform);
+    // A tag for the site of the bundle information. Raises ATException when
+    // the sub-domain or the site is missing.
+    static std::shared_ptr<ATTag> fromBundle(ATServices services,
+                                             std::shared_ptr<ATDbHelper> database,
+                                             std::shared_ptr<ATTagClassSettings> classSettings);
 
-    ATTag(Platform& platform, std::string subDomain, std::string siteId,
-          std::string logDomain = kDefaultLogDomain);
+    ATTag(ATServices services, std::shared_ptr<ATDbHelper> database,
+          std::shared_ptr<ATTagClassSettings> classSettings, std::string subDomain,
+          std::string siteId, std::string logDomain = kDefaultLogDomain);
     // Runs every queued hit first.
     ~ATTag();
     ATTag(const ATTag&) = delete;
@@ -120,12 +133,13 @@ class ATTag {
     void saveFirstLaunchDate();
     void saveLastUseDate();
 
-    // The crash flag file, Documents/ATCrash.txt: "1" after a crash.
-    static void writeToCrashFile(const std::string& text, Platform& platform);
-    static std::optional<std::string> crashFileContent(Platform& platform);
+    // The crash flag file of the app home, Documents/ATCrash.txt: "1" after
+    // a crash.
+    static void writeToCrashFile(const std::string& text, const AppHome& home);
+    static std::optional<std::string> crashFileContent(const AppHome& home);
     // Installs handlers that mark the file on an uncaught exception or a
     // fatal signal, then end the process.
-    static void handleCrash(Platform& platform);
+    static void handleCrash(const AppHome& home);
 
     // The offline store.
     void loadOfflineHits();
@@ -155,13 +169,13 @@ class ATTag {
     // The TV tracking partner's request out; the tag that goes cancels it.
     void setTVTRequest(HttpRequestHandle request);
 
-    // The hit queue, the debug transcript, the lock, the platform.
+    // The hit queue, the debug transcript, the lock, the services.
     OperationQueue& operationQueue() { return *operationQueue_; }
     void addOperation(std::shared_ptr<ATTagOperation> operation);
     std::string output() const;
     void appendOutput(std::string_view text);
     RecursiveMutex& lock() RETURN_CAPABILITY(lock_) { return lock_; }
-    Platform& platform() const { return platform_; }
+    const ATServices& services() const { return services_; }
     ATDbHelper& database() const { return *database_; }
 
   private:
@@ -171,7 +185,7 @@ class ATTag {
     void sendHitsOffline(bool sendNow);
     void loadOfflineHitsToQueue(const std::vector<ATHit>& hits, bool sendNow);
 
-    Platform& platform_;
+    const ATServices services_;
     const std::shared_ptr<ATDbHelper> database_;
     const ATPhoneInformations::Parameters phoneInfos_;
     const std::unique_ptr<const ATHitBuilder> builder_;

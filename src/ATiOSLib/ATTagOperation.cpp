@@ -39,7 +39,7 @@ std::string ATTagOperation::workingCopy(const std::string& hit, Date now, int of
 void ATTagOperation::handleHitFromBackgroundForURL(std::string& hit) const {
     constexpr bool kBackgroundRefreshAvailable = false;
     if (kBackgroundRefreshAvailable && hit.find("&bg=") == std::string::npos &&
-        tag_.platform().deviceInfo().applicationState() == ApplicationState::Background &&
+        tag_.services().device->applicationState() == ApplicationState::Background &&
         isBGFetched()) {
         hit += "&bg=fetch";
     }
@@ -71,7 +71,7 @@ ATTagOperation::Outcome ATTagOperation::run(std::string& hit, std::string& error
     if (!Url::parse(xitiUrl_)) return Outcome::Unparsable;
     handleHitFromBackgroundForURL(hit);
     const int mode = tag_.offlineMode();
-    hit = workingCopy(hit, tag_.platform().clock().now(), mode);
+    hit = workingCopy(hit, tag_.services().clock->now(), mode);
     if (hit.size() > ATTools::kMaxHitLength && !splitPiece_) {
         split(hit);
         return Outcome::Split;
@@ -101,7 +101,7 @@ bool ATTagOperation::send(const std::string& hit, std::string& error) const {
     request.url = hit;
     request.timeoutSeconds = kTimeoutSeconds;
     request.cachePolicy = HttpRequest::CachePolicy::ReloadIgnoringLocalCacheData;
-    const HttpResult result = tag_.platform().http().sendSynchronous(request);
+    const HttpResult result = tag_.services().http->sendSynchronous(request);
     // Any answer counts, whatever its status; only a transport failure does not.
     if (result.hasValue()) return true;
     error = result.error().describe();
@@ -115,7 +115,7 @@ void ATTagOperation::store(const std::string& hit) {
 }
 
 void ATTagOperation::split(const std::string& hit) {
-    const auto pieces = ATTools::splitHit(hit, tag_.platform().clock().now());
+    const auto pieces = ATTools::splitHit(hit, tag_.services().clock->now());
     const std::string& head = pieces.back();
     const int count = static_cast<int>(pieces.size()) - 1;
     if (replayed_) replayed_->handOverToPieces(count);

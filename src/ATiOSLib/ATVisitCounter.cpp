@@ -7,7 +7,6 @@
 
 #include "ATiOSLib/ATCrashFile.h"
 #include "base/Mutex.h"
-#include "platform/Platform.h"
 
 namespace ulvo {
 
@@ -22,9 +21,10 @@ constexpr const char* kLaunchCountKey = "ATLaunchCount";
 
 }  // namespace
 
-ATVisitCounter::ATVisitCounter(Platform& platform) : platform_(platform) {
+ATVisitCounter::ATVisitCounter(const ATServices& services)
+    : defaults_(services.defaults), clock_(services.clock), home_(services.home) {
     saveLastUseDate();
-    UserDefaults& defaults = platform_.defaults();
+    UserDefaults& defaults = *defaults_;
     if (!defaults.objectForKey(kLaunchCountKey).isNumber()) {
         defaults.setObject(Value(0), kLaunchCountKey);
         defaults.synchronize();
@@ -64,13 +64,13 @@ std::string ATVisitCounter::firstLaunchFlag() {
     const MutexLock lock(mutex_);
     if (sentCount_ >= 2) return "&lch=0";
     ++sentCount_;
-    platform_.defaults().setObject(Value(sentCount_), kSentCountKey);
-    platform_.defaults().synchronize();
+    defaults_->setObject(Value(sentCount_), kSentCountKey);
+    defaults_->synchronize();
     return "&lch=1";
 }
 
 std::string ATVisitCounter::firstLaunchDate() const {
-    const auto stored = platform_.defaults().stringForKey(kFirstLaunchDateKey);
+    const auto stored = defaults_->stringForKey(kFirstLaunchDateKey);
     return stored ? "&fld=" + *stored : std::string();
 }
 
@@ -81,7 +81,7 @@ std::string ATVisitCounter::computeDSLU() {
         if (!oldLastUseDate_ || hitCount_ >= 2) return {};
         old = oldLastUseDate_;
     }
-    const auto last = platform_.defaults().objectForKey(kLastUseDateKey).asDate();
+    const auto last = defaults_->objectForKey(kLastUseDateKey).asDate();
     if (!last) return {};
     const auto days =
         static_cast<long long>((last->secondsSince1970 - old->secondsSince1970) / 86400);
@@ -92,7 +92,7 @@ std::string ATVisitCounter::computeLC() {
     const MutexLock lock(mutex_);
     // Once counted and past the first two hits, the count is no longer sent.
     if (launchCountIncremented_ && hitCount_ >= 2) return {};
-    UserDefaults& defaults = platform_.defaults();
+    UserDefaults& defaults = *defaults_;
     std::int64_t count = defaults.integerForKey(kLaunchCountKey);
     if (!launchCountIncremented_) {
         launchCountIncremented_ = true;
@@ -112,25 +112,24 @@ std::string ATVisitCounter::computeCrash() {
         if (crashChecked_) return {};
         crashChecked_ = true;
     }
-    const auto content = ATCrashFile::content(platform_);
+    const auto content = ATCrashFile::content(home_);
     if (content && *content == "1") {
-        ATCrashFile::write(platform_, "0");
+        ATCrashFile::write(home_, "0");
         return "&crash=1";
     }
-    if (!content) ATCrashFile::write(platform_, "0");
+    if (!content) ATCrashFile::write(home_, "0");
     return {};
 }
 
 bool ATVisitCounter::checkFirstAppUsage() const {
-    return platform_.defaults().boolForKey(kAlreadyLaunchedKey);
+    return defaults_->boolForKey(kAlreadyLaunchedKey);
 }
 
 void ATVisitCounter::saveFirstLaunchDate() {
-    UserDefaults& defaults = platform_.defaults();
+    UserDefaults& defaults = *defaults_;
     if (defaults.stringForKey(kFirstLaunchDateKey)) return;
     // The calendar year ("yyyy"), not the week-based one.
-    const auto seconds =
-        static_cast<std::time_t>(std::floor(platform_.clock().now().secondsSince1970));
+    const auto seconds = static_cast<std::time_t>(std::floor(clock_->now().secondsSince1970));
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[48];
@@ -141,13 +140,13 @@ void ATVisitCounter::saveFirstLaunchDate() {
 }
 
 void ATVisitCounter::saveLastUseDate() {
-    UserDefaults& defaults = platform_.defaults();
+    UserDefaults& defaults = *defaults_;
     const auto old = defaults.objectForKey(kLastUseDateKey).asDate();
     {
         const MutexLock lock(mutex_);
         oldLastUseDate_ = old;
     }
-    defaults.setObject(Value(platform_.clock().now()), kLastUseDateKey);
+    defaults.setObject(Value(clock_->now()), kLastUseDateKey);
     defaults.synchronize();
 }
 

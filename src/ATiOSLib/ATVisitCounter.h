@@ -11,18 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "ATiOSLib/ATServices.h"
 #include "base/Mutex.h"
 #include "base/Value.h"
 
 namespace ulvo {
 
-class Platform;
-
 class ATVisitCounter {
   public:
     // A new process: stores this use's date, sets up the launch count and,
     // on the first launch ever, the first launch date.
-    explicit ATVisitCounter(Platform& platform);
+    explicit ATVisitCounter(const ATServices& services);
     ATVisitCounter(const ATVisitCounter&) = delete;
     ATVisitCounter& operator=(const ATVisitCounter&) = delete;
 
@@ -49,7 +48,9 @@ class ATVisitCounter {
         return sentCount_ >= 2 && hitCount_ >= 2 && launchCountIncremented_ && crashChecked_;
     }
 
-    Platform& platform_;
+    const std::shared_ptr<UserDefaults> defaults_;
+    const std::shared_ptr<Clock> clock_;
+    const AppHome home_;  // the crash mark's
     bool isFirstLaunch_ = false;
     mutable Mutex mutex_;
     bool launchCountIncremented_ GUARDED_BY(mutex_) = false;

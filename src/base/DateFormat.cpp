@@ -45,9 +45,9 @@ DateFormatter::DateFormatter(std::string_view pattern, std::string_view locale,
 DateFormatter::~DateFormatter() = default;
 
 std::string DateFormatter::format(Date date) const {
+    const MutexLock lock(mutex_);
     if (!impl_->format) return {};
     const IcuLibrary& icu = *impl_->icu;
-    const MutexLock lock(mutex_);
     const auto when = static_cast<UDate>(date.secondsSince1970 * 1000.0);
     std::u16string text(64, u'\0');
     UErrorCode status = U_ZERO_ERROR;
@@ -65,9 +65,9 @@ std::string DateFormatter::format(Date date) const {
 }
 
 std::optional<Date> DateFormatter::parse(std::string_view text) const {
+    const MutexLock lock(mutex_);
     if (!impl_->format) return std::nullopt;
     const IcuLibrary& icu = *impl_->icu;
-    const MutexLock lock(mutex_);
     const std::u16string input = icu.toUtf16(text);
     int32_t position = 0;
     UErrorCode status = U_ZERO_ERROR;

@@ -32,7 +32,9 @@ class DateFormatter {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;  // made by the constructor, then used under mutex_
+    // Made by the constructor, then used under mutex_: ICU's formatter keeps
+    // state of its own as it formats or parses.
+    const std::unique_ptr<Impl> impl_ PT_GUARDED_BY(mutex_);
     mutable Mutex mutex_;
 };
 

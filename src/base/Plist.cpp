@@ -116,6 +116,124 @@ std::optional<std::uint64_t> binaryLength(std::string_view bytes, std::uint64_t 
     return count;
 }
 
+// A binary property list's layout, from its 32-byte trailer.
+struct BinaryLayout {
+    std::uint64_t trailer = 0;  // where the trailer starts: objects end there
+    unsigned offsetSize = 0;    // bytes per entry of the offset table
+    unsigned refSize = 0;       // bytes per object reference
+    std::uint64_t objectCount = 0;
+    std::uint64_t topObject = 0;
+    std::uint64_t tableOffset = 0;
+};
+
+// The layout, when its numbers are in bounds of `bytes`.
+std::optional<BinaryLayout> binaryLayout(std::string_view bytes) {
+    if (bytes.size() < 8 + 32) return std::nullopt;
+    const std::uint64_t trailer = bytes.size() - 32;
+    const auto offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    const auto refSize = static_cast<unsigned char>(bytes[trailer + 7]);
+    const auto objectCount = readBigEndian(bytes, trailer + 8, 8);
+    const auto topObject = readBigEndian(bytes, trailer + 16, 8);
+    const auto tableOffset = readBigEndian(bytes, trailer + 24, 8);
+    if (!objectCount || !topObject || !tableOffset || offsetSize == 0 || offsetSize > 8 ||
+        refSize == 0 || refSize > 8) {
+        return std::nullopt;
+    }
+    if (*objectCount > bytes.size() || *topObject >= *objectCount || *tableOffset > trailer ||
+        (trailer - *tableOffset) / offsetSize < *objectCount) {
+        return std::nullopt;
+    }
+    return BinaryLayout{trailer, offsetSize, refSize, *objectCount, *topObject, *tableOffset};
+}
+
+// Where a container's references start and how many there are; none for
+// other objects.
+struct BinaryRefs {
+    std::uint64_t start = 0;
+    std::uint64_t count = 0;
+};
+
+// Reads the object table: each container's references, by object. Nullopt
+// when an object lies out of bounds or a text holds a NUL.
+std::optional<std::vector<BinaryRefs>> binaryReferences(std::string_view bytes,
+                                                        const BinaryLayout& layout) {
+    const std::uint64_t trailer = layout.trailer;
+    std::vector<BinaryRefs> refs(layout.objectCount);
+    for (std::uint64_t object = 0; object < layout.objectCount; ++object) {
+        const auto offset = readBigEndian(bytes, layout.tableOffset + object * layout.offsetSize,
+                                          layout.offsetSize);
+        if (!offset || *offset >= trailer) return std::nullopt;
+        const int kind = static_cast<unsigned char>(bytes[*offset]) >> 4;
+        if (kind != 5 && kind != 6 && kind != 0xa && kind != 0xc && kind != 0xd) continue;
+        std::uint64_t start = 0;
+        const auto length = binaryLength(bytes, *offset, trailer, start);
+        if (!length || start > trailer) return std::nullopt;
+        if (kind == 5 || kind == 6) {
+            const std::uint64_t unit = kind == 5 ? 1 : 2;
+            if (*length > (trailer - start) / unit) return std::nullopt;
+            for (std::uint64_t i = 0; i < *length; ++i) {
+                const std::uint64_t at = start + i * unit;
+                const bool nul =
+                    unit == 1 ? bytes[at] == '\0' : bytes[at] == '\0' && bytes[at + 1] == '\0';
+                if (nul) return std::nullopt;
+            }
+            continue;
+        }
+        // A dictionary holds its keys' references, then its values'.
+        const std::uint64_t count = kind == 0xd ? 2 * *length : *length;
+        if (*length > trailer || count > (trailer - start) / layout.refSize) return std::nullopt;
+        refs[object] = {start, count};
+    }
+    return refs;
+}
+
+// Walks the object graph depth-first from the top object, without
+// recursion; each object's depth and expanded size are worked out once,
+// after its children's. False when the graph has a cycle, a reference out
+// of bounds, or nests or expands beyond the limits.
+bool binaryGraphIsBounded(std::string_view bytes, const BinaryLayout& layout,
+                          const std::vector<BinaryRefs>& refs) {
+    enum : std::uint8_t { kUnseen, kOnPath, kDone };
+    std::vector<std::uint8_t> state(layout.objectCount, kUnseen);
+    std::vector<std::uint32_t> depth(layout.objectCount, 1);
+    std::vector<std::uint64_t> size(layout.objectCount, 1);
+    // Counts a finished child into its parent; false past the limits.
+    const auto addChild = [&](std::uint64_t parent, std::uint64_t child) {
+        depth[parent] = std::max(depth[parent], depth[child] + 1);
+        size[parent] += size[child];
+        return depth[parent] <= kMaxDepth && size[parent] <= kMaxExpandedNodes;
+    };
+    struct Frame {
+        std::uint64_t object;
+        std::uint64_t next;  // the next reference to follow
+    };
+    std::vector<Frame> path{{layout.topObject, 0}};
+    state[layout.topObject] = kOnPath;
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        const BinaryRefs& own = refs[frame.object];
+        if (frame.next == own.count) {
+            state[frame.object] = kDone;
+            const std::uint64_t done = frame.object;
+            path.pop_back();
+            if (!path.empty() && !addChild(path.back().object, done)) return false;
+            continue;
+        }
+        const auto child =
+            readBigEndian(bytes, own.start + frame.next * layout.refSize, layout.refSize);
+        ++frame.next;
+        if (!child || *child >= layout.objectCount || state[*child] == kOnPath) return false;
+        if (state[*child] == kDone) {
+            if (!addChild(frame.object, *child)) return false;
+            continue;
+        }
+        if (path.size() >= kMaxDepth) return false;
+        state[*child] = kOnPath;
+        path.push_back({*child, 0});
+    }
+    return true;
+}
+
 // Checks a binary property list before libplist reads it. libplist aborts
 // on a text holding a NUL character, and its reader recurses once per
 // nesting level and once per reference (an object referred to twice is read
@@ -125,97 +243,50 @@ std::optional<std::uint64_t> binaryLength(std::string_view bytes, std::uint64_t 
 // NUL, the graph has a cycle, nests deeper than the decoder goes, or would
 // expand to more nodes than any file of the app holds.
 bool binaryIsSound(std::string_view bytes) {
-    if (bytes.size() < 8 + 32) return false;
-    const std::uint64_t trailer = bytes.size() - 32;
-    const auto offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
-    const auto refSize = static_cast<unsigned char>(bytes[trailer + 7]);
-    const auto objectCount = readBigEndian(bytes, trailer + 8, 8);
-    const auto topObject = readBigEndian(bytes, trailer + 16, 8);
-    const auto tableOffset = readBigEndian(bytes, trailer + 24, 8);
-    if (!objectCount || !topObject || !tableOffset || offsetSize == 0 || offsetSize > 8 ||
-        refSize == 0 || refSize > 8) {
-        return false;
-    }
-    if (*objectCount > bytes.size() || *topObject >= *objectCount || *tableOffset > trailer ||
-        (trailer - *tableOffset) / offsetSize < *objectCount) {
-        return false;
-    }
-    // Where each container's references start and how many there are.
-    struct Refs {
-        std::uint64_t start = 0;
-        std::uint64_t count = 0;
-    };
-    std::vector<Refs> refs(*objectCount);
-    for (std::uint64_t object = 0; object < *objectCount; ++object) {
-        const auto offset = readBigEndian(bytes, *tableOffset + object * offsetSize, offsetSize);
-        if (!offset || *offset >= trailer) return false;
-        const int kind = static_cast<unsigned char>(bytes[*offset]) >> 4;
-        if (kind != 5 && kind != 6 && kind != 0xa && kind != 0xc && kind != 0xd) continue;
-        std::uint64_t start = 0;
-        const auto length = binaryLength(bytes, *offset, trailer, start);
-        if (!length || start > trailer) return false;
-        if (kind == 5 || kind == 6) {
-            const std::uint64_t unit = kind == 5 ? 1 : 2;
-            if (*length > (trailer - start) / unit) return false;
-            for (std::uint64_t i = 0; i < *length; ++i) {
-                const std::uint64_t at = start + i * unit;
-                const bool nul =
-                    unit == 1 ? bytes[at] == '\0' : bytes[at] == '\0' && bytes[at + 1] == '\0';
-                if (nul) return false;
-            }
-            continue;
-        }
-        // A dictionary holds its keys' references, then its values'.
-        const std::uint64_t count = kind == 0xd ? 2 * *length : *length;
-        if (*length > trailer || count > (trailer - start) / refSize) return false;
-        refs[object] = {start, count};
-    }
+    const auto layout = binaryLayout(bytes);
+    if (!layout) return false;
+    const auto refs = binaryReferences(bytes, *layout);
+    return refs && binaryGraphIsBounded(bytes, *layout, *refs);
+}
 
-    // Depth-first from the top object without recursion; each object's
-    // depth and expanded size are worked out once, after its children's.
-    enum : std::uint8_t { kUnseen, kOnPath, kDone };
-    std::vector<std::uint8_t> state(*objectCount, kUnseen);
-    std::vector<std::uint32_t> depth(*objectCount, 1);
-    std::vector<std::uint64_t> size(*objectCount, 1);
-    struct Frame {
-        std::uint64_t object;
-        std::uint64_t next;  // the next reference to follow
-    };
-    std::vector<Frame> path{{*topObject, 0}};
-    state[*topObject] = kOnPath;
-    while (!path.empty()) {
-        Frame& frame = path.back();
-        const Refs& own = refs[frame.object];
-        if (frame.next == own.count) {
-            state[frame.object] = kDone;
-            const std::uint64_t done = frame.object;
-            path.pop_back();
-            if (!path.empty()) {
-                const std::uint64_t parent = path.back().object;
-                depth[parent] = std::max(depth[parent], depth[done] + 1);
-                size[parent] += size[done];
-                if (depth[parent] > kMaxDepth || size[parent] > kMaxExpandedNodes) {
-                    return false;
-                }
-            }
-            continue;
-        }
-        const auto child = readBigEndian(bytes, own.start + frame.next * refSize, refSize);
-        ++frame.next;
-        if (!child || *child >= *objectCount || state[*child] == kOnPath) return false;
-        if (state[*child] == kDone) {
-            depth[frame.object] = std::max(depth[frame.object], depth[*child] + 1);
-            size[frame.object] += size[*child];
-            if (depth[frame.object] > kMaxDepth || size[frame.object] > kMaxExpandedNodes) {
-                return false;
-            }
-            continue;
-        }
-        if (path.size() >= kMaxDepth) return false;
-        state[*child] = kOnPath;
-        path.push_back({*child, 0});
+Expected<Value> toValue(plist_t node, int depth);
+
+// An array node's elements, read by iterator: reading by index walks the
+// list from its start each time in arrays the binary reader built.
+Expected<Value> arrayToValue(plist_t node, int depth) {
+    Array elements;
+    elements.reserve(plist_array_get_size(node));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(node, &it);
+    const std::unique_ptr<void, decltype(&std::free)> iterator(it, &std::free);
+    while (true) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, it, &item);
+        if (!item) break;
+        auto element = toValue(item, depth + 1);
+        if (!element.hasValue()) return element;
+        elements.push_back(std::move(element).value());
     }
-    return true;
+    return Value(std::move(elements));
+}
+
+Expected<Value> dictionaryToValue(plist_t node, int depth) {
+    Dictionary members;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    const std::unique_ptr<void, decltype(&std::free)> iterator(it, &std::free);
+    while (true) {
+        char* keyText = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, it, &keyText, &item);
+        const std::unique_ptr<char, decltype(&std::free)> key(keyText, &std::free);
+        if (!item) break;
+        auto member = toValue(item, depth + 1);
+        if (!member.hasValue()) return member;
+        members.insert_or_assign(xmltext::validUtf8(key ? key.get() : ""),
+                                 std::move(member).value());
+    }
+    return Value(std::move(members));
 }
 
 Expected<Value> toValue(plist_t node, int depth) {
@@ -269,51 +340,10 @@ Expected<Value> toValue(plist_t node, int depth) {
             plist_get_date_val(node, &sec, &usec);
             return Value(Date{kPlistEpochOffset + sec + usec / 1e6});
         }
-        case PLIST_ARRAY: {
-            Array elements;
-            elements.reserve(plist_array_get_size(node));
-            // By iterator: reading by index walks the list from its start
-            // each time in arrays the binary reader built.
-            plist_array_iter it = nullptr;
-            plist_array_new_iter(node, &it);
-            const std::unique_ptr<void, decltype(&std::free)> iterator(it, &std::free);
-            while (true) {
-                plist_t item = nullptr;
-                plist_array_next_item(node, it, &item);
-                if (!item) break;
-                auto element = toValue(item, depth + 1);
-                if (!element.hasValue()) return element;
-                elements.push_back(std::move(element).value());
-            }
-            return Value(std::move(elements));
-        }
-        case PLIST_DICT: {
-            Dictionary members;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            std::optional<Error> failure;
-            while (true) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, it, &key, &item);
-                if (!item) {
-                    std::free(key);
-                    break;
-                }
-                auto member = toValue(item, depth + 1);
-                if (!member.hasValue()) {
-                    failure = member.error();
-                    std::free(key);
-                    break;
-                }
-                members.insert_or_assign(xmltext::validUtf8(key ? key : ""),
-                                         std::move(member).value());
-                std::free(key);
-            }
-            std::free(it);
-            if (failure) return *failure;
-            return Value(std::move(members));
-        }
+        case PLIST_ARRAY:
+            return arrayToValue(node, depth);
+        case PLIST_DICT:
+            return dictionaryToValue(node, depth);
         default:
             return plistError("unsupported property-list node");
     }

@@ -50,7 +50,7 @@ void Platform::shutDown() {
 void Platform::releaseSharedInstances() {
     std::vector<SharedSlot*> slots;
     {
-        const std::lock_guard lock(sharedMutex_);
+        const MutexLock lock(sharedMutex_);
         for (const auto& [type, slot] : shared_)
             slots.push_back(slot.get());
     }
@@ -59,20 +59,21 @@ void Platform::releaseSharedInstances() {
     for (SharedSlot* slot : slots) {
         std::shared_ptr<void> instance;
         {
-            const std::lock_guard lock(slot->mutex);
+            const MutexLock lock(slot->mutex);
             instance = std::move(slot->instance);
         }
     }
 }
 
 Platform::SharedSlot& Platform::sharedSlot(std::type_index type) {
-    const std::lock_guard lock(sharedMutex_);
+    const MutexLock lock(sharedMutex_);
     auto& slot = shared_[type];
     if (!slot) slot = std::make_unique<SharedSlot>();
     return *slot;
 }
 
 std::shared_ptr<LocationManager> Platform::locationManager() {
+    const MutexLock lock(locationMutex_);
     if (!locationManager_) {
         locationManager_ = std::make_shared<HeadlessLocationManager>(*mainQueue_);
     }

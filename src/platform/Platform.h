@@ -4,14 +4,25 @@
 // built from the platform they are asked of and kept inside it, so a test
 // with a fresh platform (a temporary home, a fake clock, a headless main
 // queue) gets fresh shared instances too, and nothing leaks between tests.
-// A shared instance holds the services it uses, never the platform itself.
+// A shared instance never owns the platform that keeps it (the SDKs keep
+// only the services they use), so there is no cycle to break.
+//
+// The services are put in place (the setters) while the platform is built,
+// before it is handed to anything that runs on another thread; after that
+// they are only read. The shared instances and the location service are
+// made on first use, from any thread, under the platform's locks. Lock
+// order: a shared instance's slot lock, then the slot locks of the shared
+// instances its maker asks for (makers ask down one way), then the map's
+// lock (`sharedMutex_`, held only to find a slot); `locationMutex_` nests
+// with none.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <typeindex>
 #include <unordered_map>
+
+#include "base/Mutex.h"
 
 #include "platform/AppHome.h"
 #include "platform/BundleInfo.h"
@@ -69,7 +80,7 @@ class Platform : public std::enable_shared_from_this<Platform> {
     SearchIndex& searchIndex() const { return *searchIndex_; }
     CrashReporting& crashReporting() const { return *crashReporting_; }
     // The one location service of the device, made on first use.
-    std::shared_ptr<LocationManager> locationManager();
+    std::shared_ptr<LocationManager> locationManager() EXCLUDES(locationMutex_);
     // The running system's version ("12", "9.0"); empty when unknown.
     const std::string& systemVersion() const { return systemVersion_; }
     UserInterfaceIdiom idiom() const { return idiom_; }
@@ -78,7 +89,8 @@ class Platform : public std::enable_shared_from_this<Platform> {
     void setCrashReporting(std::shared_ptr<CrashReporting> reporting) {
         crashReporting_ = std::move(reporting);
     }
-    void setLocationManager(std::shared_ptr<LocationManager> manager) {
+    void setLocationManager(std::shared_ptr<LocationManager> manager) EXCLUDES(locationMutex_) {
+        const MutexLock lock(locationMutex_);
         locationManager_ = std::move(manager);
     }
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
@@ -95,6 +107,8 @@ class Platform : public std::enable_shared_from_this<Platform> {
     std::shared_ptr<HttpClient> httpPtr() const { return http_; }
     std::shared_ptr<const BundleInfo> bundlePtr() const { return bundle_; }
     std::shared_ptr<UserDefaults> defaultsPtr() const { return defaults_; }
+    std::shared_ptr<DeviceInfo> deviceInfoPtr() const { return deviceInfo_; }
+    std::shared_ptr<NetworkMonitor> networkMonitorPtr() const { return networkMonitor_; }
 
     // The one instance of T for this platform, made by `make` on first use.
     // Thread-safe: callers asking for T while it is being made wait for it;
@@ -103,18 +117,19 @@ class Platform : public std::enable_shared_from_this<Platform> {
     // instances, never for T itself: makers ask down one way (the tag for
     // its store, never the store for the tag), so their locks never cross.
     template <typename T>
-    std::shared_ptr<T> shared(const std::function<std::shared_ptr<T>()>& make) {
+    std::shared_ptr<T> shared(const std::function<std::shared_ptr<T>()>& make)
+        EXCLUDES(sharedMutex_) {
         SharedSlot& slot = sharedSlot(std::type_index(typeid(T)));
-        const std::lock_guard lock(slot.mutex);
+        const MutexLock lock(slot.mutex);
         if (!slot.instance) slot.instance = make();
         return std::static_pointer_cast<T>(slot.instance);
     }
     // Replaces (or, with nullptr, forgets) the shared instance of T.
     template <typename T>
-    void setShared(std::shared_ptr<T> instance) {
+    void setShared(std::shared_ptr<T> instance) EXCLUDES(sharedMutex_) {
         SharedSlot& slot = sharedSlot(std::type_index(typeid(T)));
         std::shared_ptr<void> previous;
-        const std::lock_guard lock(slot.mutex);
+        const MutexLock lock(slot.mutex);
         previous = std::exchange(slot.instance, std::move(instance));
     }
 
@@ -132,15 +147,16 @@ class Platform : public std::enable_shared_from_this<Platform> {
     // Lets go of every shared instance (each finishes its work as it goes),
     // while the services they use are still here. The end of a run calls it
     // (through shutDown); a test calls it to start afresh.
-    void releaseSharedInstances();
+    void releaseSharedInstances() EXCLUDES(sharedMutex_);
 
   private:
     struct SharedSlot {
-        std::mutex mutex;
-        std::shared_ptr<void> instance;
+        // Held while the instance is made.
+        Mutex mutex;
+        std::shared_ptr<void> instance GUARDED_BY(mutex);
     };
     // T's slot, made on first use; slots live as long as the platform.
-    SharedSlot& sharedSlot(std::type_index type);
+    SharedSlot& sharedSlot(std::type_index type) EXCLUDES(sharedMutex_);
 
     AppHome home_;
     std::shared_ptr<const BundleInfo> bundle_;
@@ -154,14 +170,16 @@ class Platform : public std::enable_shared_from_this<Platform> {
     std::shared_ptr<WindowFactory> windows_;
     std::shared_ptr<SearchIndex> searchIndex_;
     std::shared_ptr<CrashReporting> crashReporting_;
-    std::shared_ptr<LocationManager> locationManager_;
+    Mutex locationMutex_;
+    std::shared_ptr<LocationManager> locationManager_ GUARDED_BY(locationMutex_);
     std::string systemVersion_;
     UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
     std::shared_ptr<DeviceInfo> deviceInfo_;
     std::shared_ptr<NetworkMonitor> networkMonitor_;
     // Guards the map only, never a constructor.
-    std::mutex sharedMutex_;
-    std::unordered_map<std::type_index, std::unique_ptr<SharedSlot>> shared_;
+    Mutex sharedMutex_;
+    std::unordered_map<std::type_index, std::unique_ptr<SharedSlot>> shared_
+        GUARDED_BY(sharedMutex_);
     PendingWork pendingWork_;
     PendingWork::Registration requestsInFlight_;
 };

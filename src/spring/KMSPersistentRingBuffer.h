@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "base/Mutex.h"
-#include "platform/Platform.h"
 #include "spring/KMSBufferJournal.h"
 #include "spring/KMSComparator.h"
 

@@ -22,7 +22,6 @@
 #include "base/Value.h"
 #include "platform/OperationQueue.h"
 #include "platform/PendingWork.h"
-#include "platform/Platform.h"
 #include "spring/KMSComparator.h"
 #include "spring/KMSPersistentRingBuffer.h"
 #include "spring/SpringEnvironment.h"

@@ -1,6 +1,7 @@
 #include "tracking/WZXITITrackingManager.h"
 
 #include "ATiOSLib/ATParams.h"
+#include "ATiOSLib/ATTag.h"
 #include "platform/Log.h"
 #include "tracking/WZXITIUserInfoMapper.h"
 
@@ -38,14 +39,14 @@ void WZXITITrackingManager::trackItemTouchWithUserInfo(const Value& userInfo) {
     const std::string context = userInfo[kWZContext].stringOr("");
     const int clickType = static_cast<int>(userInfo[kWZClick].asInteger().value_or(0));
     Log::format("tracking {} {}", context, title);
-    ATParams params(platform_);
+    ATParams params(ATTag::sharedATTag(platform_));
     params.xt_click("1", context + "::" + title, clickType);
     params.xt_sendTag();
 }
 
 void WZXITITrackingManager::trackAppEventWithUserInfo(const Value& userInfo) {
     Log::format("tracking {}", userInfo.description());
-    ATParams params(platform_);
+    ATParams params(ATTag::sharedATTag(platform_));
     if (const Value custom = userInfo[kWZCustom]; custom.isDictionary()) {
         params.setCustomCritera(custom["name"].stringOr(""), custom["value"].stringOr(""));
     }
@@ -77,7 +78,7 @@ void WZXITITrackingManager::trackLocationAuthorizationWithUserInfo(const Value& 
     if (stored == status || status == 0) return;
 
     Log::format("tracking {} {}", context, title);
-    ATParams params(platform_);
+    ATParams params(ATTag::sharedATTag(platform_));
     const std::string authorization = getAuthorizationStringFromNumber(status);
     Log::format("Changed location authorization status for {}", authorization);
     params.xt_click("1", context + "::" + title + "::" + authorization, clickType);

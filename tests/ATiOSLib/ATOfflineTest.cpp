@@ -23,7 +23,7 @@ using test::ReceivedHit;
 using test::XitiTestBed;
 
 void sendPage(Platform& platform, const std::string& page) {
-    ATParams params(platform);
+    ATParams params(ATTag::sharedATTag(platform));
     params.setPage(page);
     params.xt_sendTag();
 }

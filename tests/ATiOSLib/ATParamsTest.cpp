@@ -102,7 +102,7 @@ TEST(ATParamsSetters, WriteTheirParameters) {
          Value::dict({{"clic", "A"}, {"s2", "2"}, {"p", "Menu::Open"}})},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        ATParams params(platform.platform());
+        ATParams params(ATTag::sharedATTag(platform.platform()));
         cases[i].set(params);
         EXPECT_EQ(Value(params.params()), cases[i].expected) << "case " << i;
     }
@@ -110,7 +110,7 @@ TEST(ATParamsSetters, WriteTheirParameters) {
 
 TEST(ATParamsCommerce, ProductsAndAdverts) {
     test::TestPlatform platform;
-    ATParams params(platform.platform());
+    ATParams params(ATTag::sharedATTag(platform.platform()));
     params.xt_addProduct("Paraply", "2", "99,50", "124,38", "24,88", "1", "2", "RABATT");
     params.xt_addProduct("Lue", "1", "10", "12", "2", "", "", "");
     params.xt_ad(true, false, "kamp", "kreasjon", "v", "format", "topp", "venstre", "annonsor", "");
@@ -140,7 +140,7 @@ TEST(ATParamsCommerce, ProductsAndAdverts) {
 
 TEST(ATParamsRichMedia, PlayRefreshesUntilPaused) {
     XitiTestBed bed;
-    ATParams params(bed.platform());
+    ATParams params(bed.tag());
     const auto rm = [&](int action) {
         params.xt_rm(1, "4", "player", "Værmelding", action, "3", "120", 1, 2, 0, true, "5", 1);
     };
@@ -183,7 +183,7 @@ TEST(ATParamsNuggAd, WaitsForThePredictionWhenTheComponentExists) {
     const auto tag = bed.tag();
     {
         // Without the component the hit goes at once.
-        ATParams params(bed.platform());
+        ATParams params(bed.tag());
         params.setPage("Direkte");
         params.askNuggAdWithReferrerContent(1, 2);
         params.xt_sendTag();
@@ -192,7 +192,7 @@ TEST(ATParamsNuggAd, WaitsForThePredictionWhenTheComponentExists) {
     const auto predictor = std::make_shared<RecordingPredictor>();
     tag->setNuggAdSharedInstance(predictor);
     {
-        ATParams params(bed.platform());
+        ATParams params(bed.tag());
         params.setPage("Prediksjon");
         params.put("stc", R"({"eksisterende":1})");
         params.askNuggAdWithReferrerContent(1, 2);
@@ -203,7 +203,7 @@ TEST(ATParamsNuggAd, WaitsForThePredictionWhenTheComponentExists) {
         tag->notify(1, {}, predictor.get());  // nothing is pending any more
     }
     {
-        ATParams params(bed.platform());
+        ATParams params(bed.tag());
         params.setPage("ForsteGang");
         params.askNuggAdWithReferrerContent(0, 0);
         params.xt_sendTag();
@@ -231,7 +231,7 @@ TEST(ATParamsTVTracking, AsksThePartnerOncePerVisit) {
     partner.start();
     XitiTestBed bed;
     const auto send = [&](const std::string& page) {
-        ATParams params(bed.platform());
+        ATParams params(bed.tag());
         params.setPage(page);
         params.askTVTrackingWithUrl(partner.url("/spot"), "30");
         params.xt_sendTag();

@@ -106,7 +106,8 @@ TEST(LinuxNetworkMonitor, ParsesBothRouteTables) {
 
 TEST(ATReachabilityNotifier, PostsChangesOnTheMainQueue) {
     test::XitiTestBed bed;
-    const auto reachability = ATReachability::reachabilityForInternetConnection(bed.platform());
+    const auto reachability =
+        ATReachability::reachabilityForInternetConnection(ATServices::of(bed.platform()));
     std::vector<const void*> senders;
     auto observation =
         NotificationCenter::defaultCenter(bed.platform())

@@ -82,7 +82,7 @@ TEST(XitiReplayKill, EveryHitIsDeliveredOrStillStored) {
         const auto tag = bed.tag();
         tag->setOfflineMode(2);
         for (int i = 0; i < kStoredHits; ++i) {
-            ATParams params(bed.platform());
+            ATParams params(bed.tag());
             params.setPage("k" + std::to_string(i));
             params.xt_sendTag();
         }

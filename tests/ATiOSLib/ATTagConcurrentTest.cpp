@@ -32,7 +32,7 @@ TEST(ATTagConcurrent, HitsFromManyThreadsWhileTheStoreIsFlushed) {
     for (int t = 0; t < kThreads; ++t) {
         senders.emplace_back([&, t] {
             for (int i = 0; i < kHitsEach; ++i) {
-                ATParams params(bed.platform());
+                ATParams params(bed.tag());
                 params.setPage("t" + std::to_string(t) + "-" + std::to_string(i));
                 params.xt_sendTag();
             }

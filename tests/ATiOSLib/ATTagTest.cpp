@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "ATiOSLib/ATDbHelper.h"
 #include "ATiOSLib/ATException.h"
 #include "ATiOSLib/ATParams.h"
 #include "ATiOSLib/ATTools.h"
@@ -21,7 +22,7 @@ using test::XitiTestBed;
 constexpr double kNewYear2027 = 1'798'804'800;
 
 void sendPage(Platform& platform, const std::string& page) {
-    ATParams params(platform);
+    ATParams params(ATTag::sharedATTag(platform));
     params.setPage(page);
     params.xt_sendTag();
 }
@@ -29,7 +30,7 @@ void sendPage(Platform& platform, const std::string& page) {
 TEST(ATTagVisit, SegmentsAcrossTwoProcessesOverTheSameHome) {
     XitiTestBed bed;
     bed.testPlatform().clock().set(Date{kNewYear2027});
-    ATTag::writeToCrashFile("1", bed.platform());  // the process before crashed
+    ATTag::writeToCrashFile("1", bed.platform().home());  // the process before crashed
     for (int i = 0; i < 3; ++i)
         sendPage(bed.platform(), "Home");
     bed.waitForQueue();
@@ -65,7 +66,7 @@ TEST(ATTagVisit, SegmentsAcrossTwoProcessesOverTheSameHome) {
         EXPECT_EQ(hits[i].get("fld"), "20270101");
         EXPECT_EQ(hits[i].get("p"), "Home");
     }
-    EXPECT_EQ(ATTag::crashFileContent(bed.platform()), "0");
+    EXPECT_EQ(ATTag::crashFileContent(bed.platform().home()), "0");
     EXPECT_FALSE(bed.tag()->isFirstLaunch());
 }
 
@@ -114,7 +115,7 @@ TEST(ATTagHit, PutsParametersInKeyOrderWithTheTimeOfDay) {
 
 TEST(ATTagHit, EscapesValuesAndLeavesEmptyOnesOut) {
     XitiTestBed bed;
-    ATParams params(bed.platform());
+    ATParams params(bed.tag());
     params.put("x1", "a&b c");
     params.put("x2", "tag#1 100%");
     params.setClic(7);
@@ -139,13 +140,13 @@ TEST(ATTagHit, HashedIdentifierAndOptOut) {
     const std::string stored = *bed.platform().defaults().stringForKey("ATIdclient");
     ATTag::setHashUserId(true, bed.platform());
     {
-        ATParams params(bed.platform());
+        ATParams params(bed.tag());
         params.put("idclient", "abc");
         params.xt_sendTag();
     }
     tag->setDoNotTrack(true);
     {
-        ATParams params(bed.platform());
+        ATParams params(bed.tag());
         params.put("idclient", "opt-out");
         params.xt_sendTag();
     }
@@ -188,6 +189,34 @@ TEST(ATTagCreation, MissingBundleKeysRaiseTheAssembledMessage) {
                                    0),
                   0u);
     }
+}
+
+// The tag keeps the services it uses, none of which keeps the tag: letting
+// go of the platform's shared instances lets go of it, and a tag made for
+// its own store (as ulvoctl makes one) sends through ATParams like the
+// shared one.
+TEST(ATTagServices, TheSharedTagGoesWithTheSharedInstancesAndAnOwnTagSends) {
+    XitiTestBed bed;
+    std::weak_ptr<ATTag> shared = bed.tag();
+    sendPage(bed.platform(), "Shared");
+    bed.waitForQueue();
+    bed.platform().releaseSharedInstances();
+    EXPECT_TRUE(shared.expired());
+
+    const auto own =
+        ATTag::fromBundle(ATServices::of(bed.platform()),
+                          std::make_shared<ATDbHelper>(bed.platform().home().root() / "own.sqlite"),
+                          std::make_shared<ATTagClassSettings>());
+    {
+        ATParams params(own);
+        params.setPage("Own");
+        params.xt_sendTag();
+    }
+    own->operationQueue().waitUntilAllOperationsAreFinished();
+    const auto hits = bed.hits();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].get("p"), "Shared");
+    EXPECT_EQ(hits[1].get("p"), "Own");
 }
 
 TEST(ATTagDebug, TranscriptAndLogLines) {

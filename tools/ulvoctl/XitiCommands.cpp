@@ -46,10 +46,11 @@ class ScratchTag {
         }
         tool_ = std::make_unique<ToolPlatform>(Arguments(words, kCommonValued));
         Platform& platform = tool_->platform();
-        platform.setShared<ATDbHelper>(
+        tag_ = ATTag::fromBundle(
+            ATServices::of(platform),
             std::make_shared<ATDbHelper>(home.applicationSupport() / "ATInternet.sqlite",
-                                         platform.bundle().directory() / "ATInternet.sqlite"));
-        tag_ = ATTag::sharedATTag(platform);
+                                         platform.bundle().directory() / "ATInternet.sqlite"),
+            std::make_shared<ATTagClassSettings>());
     }
     ~ScratchTag() {
         tag_.reset();
@@ -62,6 +63,7 @@ class ScratchTag {
 
     Platform& platform() { return tool_->platform(); }
     ATTag& tag() { return *tag_; }
+    std::shared_ptr<ATTag> tagPtr() const { return tag_; }
 
   private:
     std::filesystem::path scratch_;
@@ -144,7 +146,7 @@ int runXiti(const std::vector<std::string>& words) {
     }
 
     ScratchTag scratch(arguments);
-    ATParams params(scratch.platform());
+    ATParams params(scratch.tagPtr());
     if (const auto page = arguments.option("--page")) params.setPage(*page);
     if (const auto level2 = arguments.option("--level2")) params.setLevel2(*level2);
     for (const auto& parameter : arguments.options("--param")) {

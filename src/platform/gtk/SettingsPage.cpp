@@ -122,11 +122,11 @@ void closeSettingsPage() {
     if (GtkWindow* window = openPage()) gtk_window_destroy(window);
 }
 
-void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void()> closed) {
-    if (openPage()) {
-        gtk_window_present(openPage());
-        return;
-    }
+namespace {
+
+// The page's window, the open page until it is destroyed; then `closed` of
+// its Page runs.
+GtkWidget* newPageWindow(GtkWindow* parent) {
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), "Innstillinger – Ulvo");
     if (parent) {
@@ -140,7 +140,12 @@ void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void(
         auto* page = static_cast<Page*>(g_object_get_data(G_OBJECT(window), "ulvo-settings"));
         if (page && page->closed) std::exchange(page->closed, nullptr)();
     });
+    return window;
+}
 
+// The grid the rows go in, under a heading that says where positions come
+// from.
+GtkWidget* newPageGrid() {
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 8);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
@@ -157,10 +162,12 @@ void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void(
     gtk_label_set_wrap(GTK_LABEL(heading), TRUE);
     gtk_label_set_xalign(GTK_LABEL(heading), 0);
     gtk_grid_attach(GTK_GRID(grid), heading, 0, 0, 2, 1);
+    return grid;
+}
 
-    auto* page = new Page{&platform, nullptr, nullptr, nullptr, nullptr, std::move(closed)};
-    g_object_set_data_full(G_OBJECT(window), "ulvo-settings", page,
-                           [](gpointer data) { delete static_cast<Page*>(data); });
+// Rows 1 to 3: the place picker and the coordinates, filled in with the
+// stored position.
+void addPositionRows(GtkWidget* grid, Page* page) {
     std::vector<const char*> names = {"Velg sted …"};
     for (const auto& place : norwegianPlaces())
         names.push_back(place.name);
@@ -177,7 +184,7 @@ void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void(
                                    "Breddegrad", -1);
     gtk_accessible_update_property(GTK_ACCESSIBLE(page->longitude), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    "Lengdegrad", -1);
-    if (const auto position = settingsPosition(platform.defaults())) {
+    if (const auto position = settingsPosition(page->platform->defaults())) {
         gtk_editable_set_text(GTK_EDITABLE(page->latitude),
                               fmt::format("{:.6f}", position->latitude).c_str());
         gtk_editable_set_text(GTK_EDITABLE(page->longitude),
@@ -193,14 +200,21 @@ void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void(
         gtk_editable_set_text(GTK_EDITABLE(page->longitude),
                               fmt::format("{:.4f}", place.longitude).c_str());
     });
+}
+
+// Row 4: the configuration environment, as stored.
+void addEnvironmentRow(GtkWidget* grid, Page* page) {
     const char* environments[] = {"Produksjon", "Test (stage)", nullptr};
     page->environment = labelled(grid, 4, "Miljø (ved neste oppstart)",
                                  gtk_drop_down_new_from_strings(environments));
     gtk_widget_set_name(page->environment, "environment");
-    const auto stored = platform.defaults().stringForKey(kEnvironmentKey);
+    const auto stored = page->platform->defaults().stringForKey(kEnvironmentKey);
     gtk_drop_down_set_selected(GTK_DROP_DOWN(page->environment),
                                stored && *stored == kStageEnvironment ? 1 : 0);
+}
 
+// Row 5: close, forget and save; row 6: the status line that answers them.
+void addButtonRows(GtkWidget* grid, Page* page, GtkWidget* window) {
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_widget_set_halign(buttons, GTK_ALIGN_END);
     GtkWidget* clear = gtk_button_new_with_label("Fjern posisjon");
@@ -219,8 +233,10 @@ void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void(
     gtk_label_set_xalign(GTK_LABEL(page->status), 0);
     gtk_label_set_wrap(GTK_LABEL(page->status), TRUE);
     gtk_grid_attach(GTK_GRID(grid), page->status, 0, 6, 2, 1);
-    gtk_window_set_child(GTK_WINDOW(window), grid);
-    // Escape closes the page, as it closes pages in the main window.
+}
+
+// Escape closes the page, as it closes pages in the main window.
+void closeOnEscape(GtkWidget* window) {
     GtkEventController* keys = gtk_event_controller_key_new();
     connectSignal<gboolean(guint, guint, GdkModifierType)>(
         keys, "key-pressed", [window](guint key, guint, GdkModifierType) -> gboolean {
@@ -229,6 +245,25 @@ void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void(
             return TRUE;
         });
     gtk_widget_add_controller(window, keys);
+}
+
+}  // namespace
+
+void showSettingsPage(Platform& platform, GtkWindow* parent, std::function<void()> closed) {
+    if (openPage()) {
+        gtk_window_present(openPage());
+        return;
+    }
+    GtkWidget* window = newPageWindow(parent);
+    GtkWidget* grid = newPageGrid();
+    auto* page = new Page{&platform, nullptr, nullptr, nullptr, nullptr, std::move(closed)};
+    g_object_set_data_full(G_OBJECT(window), "ulvo-settings", page,
+                           [](gpointer data) { delete static_cast<Page*>(data); });
+    addPositionRows(grid, page);
+    addEnvironmentRow(grid, page);
+    addButtonRows(grid, page, window);
+    gtk_window_set_child(GTK_WINDOW(window), grid);
+    closeOnEscape(window);
     gtk_window_present(GTK_WINDOW(window));
 }
 
