@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Log.h"
 #include "base/DynamicLibrary.h"
+#include "platform/Log.h"
 
 namespace ulvo {
 

@@ -3,8 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/opensslv.h>
 
-#include "platform/Log.h"
 #include "base/DynamicLibrary.h"
+#include "platform/Log.h"
 
 // libcurl's dependencies librtmp and libldap load GnuTLS, which starts
 // itself up when loaded (some 800 KB of pages touched) unless the program
