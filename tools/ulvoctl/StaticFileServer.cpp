@@ -14,7 +14,8 @@ namespace ulvo::tool {
 
 namespace {
 
-const DateFormatter& httpDates() {
+// Reads If-Modified-Since; Last-Modified is written by formatHttpDate.
+const DateFormatter& httpDateReader() {
     static const DateFormatter formatter("EEE',' dd' 'MMM' 'yyyy HH':'mm':'ss zzz", "en", "GMT");
     return formatter;
 }
@@ -67,9 +68,10 @@ void StaticFileServer::serveFile(const httplib::Request& request, httplib::Respo
         }
         const auto modified = modificationTime(file);
         if (modified) {
-            response.set_header("Last-Modified", httpDates().format(Date{*modified}));
+            response.set_header("Last-Modified", formatHttpDate(Date{*modified}));
             if (request.has_header("If-Modified-Since")) {
-                const auto since = httpDates().parse(request.get_header_value("If-Modified-Since"));
+                const auto since =
+                    httpDateReader().parse(request.get_header_value("If-Modified-Since"));
                 if (since && since->secondsSince1970 >= *modified) {
                     response.status = 304;
                     return;
